@@ -1,0 +1,36 @@
+#include "Logo.h"
+
+#include "../HOST/Console.h"
+#include "../HOST/FileDos.h"
+#include "../HOST/Registri.h"
+
+void CaricaImmagineSmall(const char* NomeDelFile, unsigned char Videata[RIGHE_LOGO][BYTE_RIGA_LOGO]) {
+    for (int riga = 0; riga < RIGHE_LOGO; ++riga)
+        for (int b = 0; b < BYTE_RIGA_LOGO; ++b) Videata[riga][b] = 0;
+
+    FileDos* LeggiFile = ApriFile(NomeDelFile, "rb");
+    if (!LeggiFile) return;
+    for (int riga = 0; riga < RIGHE_LOGO; ++riga)
+        for (int b = 0; b < BYTE_RIGA_LOGO; ++b) {
+            int c = LeggiCarattere(LeggiFile);
+            if (c < 0) {
+                ChiudiFile(LeggiFile);
+                return;
+            }
+            Videata[riga][b] = static_cast<unsigned char>(c);
+        }
+    ChiudiFile(LeggiFile);
+}
+
+void VisualizzaImmagineSmall(unsigned char Videata[RIGHE_LOGO][BYTE_RIGA_LOGO]) {
+    PosizionaCursore(1, 1);
+    for (int riga = 0; riga < RIGHE_LOGO_MOSTRATE; ++riga) {
+        // Graphic row: the firmware draws DS:BX as the next row of the picture.
+        Registri r;
+        r.ah(0x4F);
+        r.ds = Segmento(Videata[riga]);
+        r.bx = Offset(Videata[riga]);
+        Registri out;
+        Int86(0x10, r, out);
+    }
+}

@@ -1,0 +1,62 @@
+#include "Firmware.h"
+
+void Int09(Macchina& m, Registri& r) {
+    switch (r.ah()) {
+    case 0x00:  // Load the large font
+    case 0x01:  // Load the small font
+        break;  // the PC's fonts are always loaded
+    case 0x02:  // Activate font AL: 0 large, 1 small
+        m.stato.fontGrande = r.al() == 0;
+        break;
+    }
+}
+
+void Int10(Macchina& m, Registri& r) {
+    switch (r.ah()) {
+    case 0x05:  // Show (AL = 1) or hide (AL = 0) the cursor
+        m.stato.cursore = r.al() == 1;
+        break;
+    case 0x4F:  // Draw DS:BX as the next row of the picture
+        m.schermo.RigaGrafica(Lineare(r.ds, r.bx));
+        break;
+    }
+}
+
+void Int1F(Macchina&, Registri&) {
+    // The Kermit transfer is served by the Kermit module of the host.
+}
+
+void Int21(Macchina& m, Registri& r) {
+    switch (r.ah()) {
+    case 0x1A:
+        switch (r.bh()) {
+        case 0x01:  // Beep on (AL = 1) or off (AL = 0)
+            m.stato.beep = r.al() == 1;
+            break;
+        case 0x03:  // Beeper volume AL, level 0 to 2
+            if (r.al() <= 2) m.stato.volume = r.al();
+            break;
+        }
+        break;
+    }
+}
+
+void Int31(Macchina& m, Registri& r) {
+    // Tone: AX is the pitch step (0 highest), BX the length in clock ticks.
+    m.terminale.Tono(m, r.ax, r.bx);
+}
+
+void Int86(int numero, const Registri& in, Registri& out) {
+    Macchina& m = M90();
+    out = in;
+    if (m.osservatore) m.osservatore->Interrupt(numero, in);
+    switch (numero) {
+    case 0x09: Int09(m, out); break;
+    case 0x10: Int10(m, out); break;
+    case 0x1F: Int1F(m, out); break;
+    case 0x21: Int21(m, out); break;
+    case 0x31: Int31(m, out); break;
+    }
+    m.terminale.Aggiorna(m);
+    m.PuntoSicuro();
+}

@@ -1,0 +1,49 @@
+#include "Schermo.h"
+
+#include <cstring>
+
+Schermo::Schermo() {
+    std::memset(celle_, ' ', sizeof celle_);
+    std::memset(grafica_, 0, sizeof grafica_);
+}
+
+void Schermo::Posiziona(int colonna, int riga) {
+    // The programs pass only positions on the screen; anything else is
+    // clamped so that a wrong call cannot write outside the cells.
+    colonna_ = colonna < 1 ? 1 : colonna > Colonne ? Colonne : colonna;
+    riga_ = riga < 1 ? 1 : riga > Righe ? Righe : riga;
+    if (colonna_ == 1 && riga_ == 1)
+        prossimaRigaGrafica_ = 0;
+}
+
+void Schermo::Scorri() {
+    std::memmove(celle_[0], celle_[1], sizeof celle_ - sizeof celle_[0]);
+    std::memset(celle_[Righe - 1], ' ', Colonne);
+}
+
+void Schermo::ACapo() {
+    colonna_ = 1;
+    if (riga_ == Righe)
+        Scorri();
+    else
+        ++riga_;
+}
+
+void Schermo::Scrivi(unsigned char c) {
+    if (c == '\n') {
+        ACapo();
+        return;
+    }
+    celle_[riga_ - 1][colonna_ - 1] = c;
+    if (colonna_ == Colonne)
+        ACapo();
+    else
+        ++colonna_;
+}
+
+void Schermo::RigaGrafica(const unsigned char* byte32) {
+    // Rows beyond the picture's height have nowhere to go.
+    if (prossimaRigaGrafica_ >= RigheGrafiche)
+        return;
+    std::memcpy(grafica_[prossimaRigaGrafica_++], byte32, ByteRigaGrafica);
+}

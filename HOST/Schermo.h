@@ -1,0 +1,43 @@
+// The 8 x 20 LCD as a model of code page 437 cells, with the console's
+// wrap, line-end and scroll rules. Drawing it on a PC is the renderer's job.
+#pragma once
+#include <cstdint>
+
+class Schermo {
+public:
+    static constexpr int Righe = 8;
+    static constexpr int Colonne = 20;
+    // The graphic rows of the large font: 32 bytes each, drawn from the top.
+    static constexpr int RigheGrafiche = 24;
+    static constexpr int ByteRigaGrafica = 32;
+
+    Schermo();
+
+    // Positions are (column, line), both counted from 1.
+    void Posiziona(int colonna, int riga);
+    int Colonna() const { return colonna_; }
+    int Riga() const { return riga_; }
+
+    // Writes one byte at the cursor: "\n" is carriage return and line feed,
+    // every other byte is a character, control bytes included.
+    void Scrivi(unsigned char c);
+
+    unsigned char Cella(int colonna, int riga) const { return celle_[riga - 1][colonna - 1]; }
+    // One line as its 20 bytes, for tests and for the picture printed at the end.
+    const unsigned char* Linea(int riga) const { return celle_[riga - 1]; }
+
+    // Graphic row output: the next row of the picture. Putting the cursor at
+    // (1, 1) brings the picture back to its top row.
+    void RigaGrafica(const unsigned char* byte32);
+    const unsigned char* Grafica(int riga) const { return grafica_[riga]; }
+
+private:
+    void ACapo();
+    void Scorri();
+
+    unsigned char celle_[Righe][Colonne];
+    unsigned char grafica_[RigheGrafiche][ByteRigaGrafica];
+    int prossimaRigaGrafica_ = 0;
+    int colonna_ = 1;
+    int riga_ = 1;
+};

@@ -1,0 +1,159 @@
+// The test bench: a terminal driven by a script of keys and actions, a clock
+// the test sets, real files in a fresh temporary folder, and the LCD model
+// read back as text.
+#pragma once
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HOST/FileDos.h"
+#include "HOST/Macchina.h"
+
+// Thrown when the program waits for input and the script has none left: a
+// test that forgot a key fails instead of hanging.
+struct CopioneFinito {};
+// Thrown where the program ends, with its exit status.
+struct ProgrammaFinito {
+    int stato;
+};
+
+class TerminaleCopione : public Terminale {
+public:
+    // One step: a key, or an action run when the program next waits.
+    struct Passo {
+        int tasto;  // -1: the step is an action
+        std::function<void(Macchina&)> azione;
+    };
+
+    void Tasti(std::initializer_list<int> tasti) {
+        for (int t : tasti) copione.push_back({t, nullptr});
+    }
+    void Tasti(const std::string& testo) {
+        for (unsigned char c : testo) copione.push_back({c, nullptr});
+    }
+    void Azione(std::function<void(Macchina&)> a) { copione.push_back({-1, std::move(a)}); }
+    // Time passes with nothing pressed: the keys after it were not waiting yet.
+    void Pausa() { Azione([](Macchina&) {}); }
+
+    void Aggiorna(const Macchina&) override { ++aggiornamenti; }
+
+    bool Attendi(Macchina& m, int) override {
+        ++attese;
+        if (!copione.empty() && copione.front().tasto < 0) {
+            auto azione = std::move(copione.front().azione);
+            copione.pop_front();
+            azione(m);
+            return false;  // what the action brought is seen by the next poll
+        }
+        if (copione.empty()) {
+            // A program that polls may ask many times before giving up on
+            // input; only a long run of empty polls means the script is over.
+            if (++vuote > 1000) throw CopioneFinito{};
+            return false;
+        }
+        vuote = 0;
+        return true;
+    }
+
+    int Prendi(Macchina& m) override {
+        while (!copione.empty() && copione.front().tasto < 0) {
+            auto azione = std::move(copione.front().azione);
+            copione.pop_front();
+            azione(m);
+        }
+        if (copione.empty()) throw CopioneFinito{};
+        int t = copione.front().tasto;
+        copione.pop_front();
+        return t;
+    }
+
+    void Tono(Macchina&, int passo, int durata) override { toni.emplace_back(passo, durata); }
+
+    [[noreturn]] void Termina(const Macchina&, int stato) override { throw ProgrammaFinito{stato}; }
+
+    std::deque<Passo> copione;
+    std::vector<std::pair<int, int>> toni;
+    long aggiornamenti = 0;
+    long attese = 0;
+    int vuote = 0;
+};
+
+class OrologioCopione : public Orologio {
+public:
+    OrologioCopione() { Imposta(2008, 2, 26, 14, 5, 9); }
+    void Imposta(int anno, int mese, int giorno, int ore, int minuti, int secondi) {
+        std::tm t{};
+        t.tm_year = anno - 1900, t.tm_mon = mese - 1, t.tm_mday = giorno;
+        t.tm_hour = ore, t.tm_min = minuti, t.tm_sec = secondi;
+        t.tm_isdst = -1;
+        std::time_t s = timegm(&t);
+        gmtime_r(&s, &ora);  // fills the weekday
+    }
+    void Adesso(std::tm& t) override { t = ora; }
+    std::tm ora{};
+};
+
+// A fresh folder for each test, the current folder while it runs.
+class CartellaTemporanea {
+public:
+    CartellaTemporanea() {
+        char modello[] = "/tmp/m90-test-XXXXXX";
+        percorso = mkdtemp(modello);
+        vecchia = std::filesystem::current_path();
+        std::filesystem::current_path(percorso);
+    }
+    ~CartellaTemporanea() {
+        std::filesystem::current_path(vecchia);
+        std::error_code e;
+        std::filesystem::permissions(percorso, std::filesystem::perms::owner_all, e);
+        std::filesystem::remove_all(percorso, e);
+    }
+    std::string percorso;
+    std::filesystem::path vecchia;
+};
+
+inline std::string Leggi(const std::string& nome) {
+    std::ifstream f(nome, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+inline void ScriviTutto(const std::string& nome, const std::string& dati) {
+    std::ofstream f(nome, std::ios::binary | std::ios::trunc);
+    f << dati;
+}
+inline bool Esiste(const std::string& nome) { return access(nome.c_str(), F_OK) == 0; }
+
+// Everything a session needs, installed as the current terminal.
+struct Banco {
+    CartellaTemporanea cartella;
+    TerminaleCopione terminale;
+    FileDosPosix fileReali;
+    ServizioFile* file = &fileReali;
+    OrologioCopione orologio;
+    Macchina m{terminale, *file, orologio};
+
+    Banco() { UsaMacchina(&m); }
+    explicit Banco(ServizioFile& altro) : file(&altro), m{terminale, altro, orologio} { UsaMacchina(&m); }
+    ~Banco() { UsaMacchina(nullptr); }
+
+    // One LCD line as its 20 bytes.
+    std::string Linea(int riga) const {
+        const unsigned char* l = m.schermo.Linea(riga);
+        return std::string(reinterpret_cast<const char*>(l), Schermo::Colonne);
+    }
+    std::vector<std::string> Schermata() const {
+        std::vector<std::string> righe;
+        for (int r = 1; r <= Schermo::Righe; ++r) righe.push_back(Linea(r));
+        return righe;
+    }
+};
+
+// The program's main, as the host layer's start-up calls it.
+int M90Main();
