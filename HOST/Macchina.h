@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Registri.h"
+#include "Scanner.h"
 #include "Schermo.h"
 
 class Macchina;
@@ -93,6 +94,7 @@ public:
 
     Schermo schermo;
     StatoFirmware stato;
+    Scanner scanner;
     Terminale& terminale;
     ServizioFile& file;
     Orologio& orologio;

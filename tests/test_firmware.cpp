@@ -83,7 +83,7 @@ TEST(Firmware, UnRegistroQualsiasiNonRompeNulla) {
     // Unknown services and stray values do nothing.
     Banco b;
     for (int numero : {0x09, 0x10, 0x1F, 0x21, 0x31, 0x00, 0xFF})
-        for (int ah : {0x00, 0x03, 0x1A, 0x7F, 0xFF}) {  // services without a buffer {
+        for (int ah : {0x00, 0x03, 0x1A, 0x7F, 0xFF}) {  // services without a buffer
             Registri r, out;
             r.ah(uint8_t(ah));
             r.bh(0x55);

@@ -1,0 +1,29 @@
+// The firmware's scanner: decodes a code only while it is on, and keeps one
+// decoded code until the next scanner read takes it. The sources (the
+// scanner line, the scan prompt of the PC terminal) hand it whole lines and
+// hold the next line back while a code still waits.
+#pragma once
+#include <cstddef>
+
+class Macchina;
+
+class Scanner {
+public:
+    static constexpr size_t MaxCodice = 129;  // the 130-byte buffer keeps its zero byte
+
+    // A whole line, its line end left out. Dropped while the scanner is off,
+    // and when it is longer than a code can be (the status line says so).
+    // False when a decoded code still waits: the source keeps the line.
+    bool Riga(Macchina& m, const unsigned char* byte, size_t n);
+    bool CodiceInAttesa() const { return pronto_; }
+    // The scanner read: copies the waiting code and its zero byte into a
+    // buffer of 130 bytes. False when none waits.
+    bool Leggi(unsigned char* buffer);
+    // Switching off forgets what was decoded and not read.
+    void Spegni() { pronto_ = false; }
+
+private:
+    unsigned char codice_[MaxCodice + 1] = {};
+    size_t lunghezza_ = 0;
+    bool pronto_ = false;
+};

@@ -1,0 +1,39 @@
+#include "Record.h"
+
+#include "../HOST/FileDos.h"
+#include "Variante.h"
+
+namespace {
+
+// A byte that would end or break a line in a DOS text file: a record of the
+// file must stay exactly one line.
+char ByteDelRecord(char c) {
+    return c == '\n' || c == '\r' || c == 0x1A ? ' ' : c;
+}
+
+}  // namespace
+
+bool ScriviRecord(const char* szBuffer) {
+    FileDos* ScriviFile = ApriFile("LETTURE.TXT", "at");
+    if (!ScriviFile) return false;
+    bool scritto = true;
+#if M90_RECORD_FISSO
+    for (int i = 0; i < 14; ++i)
+        scritto &= ScriviCarattere(szBuffer[i] ? ByteDelRecord(szBuffer[i]) : ' ', ScriviFile) >= 0;
+#else
+    for (int i = 0; szBuffer[i]; ++i) scritto &= ScriviCarattere(ByteDelRecord(szBuffer[i]), ScriviFile) >= 0;
+#endif
+    scritto &= ScriviCarattere('\n', ScriviFile) >= 0;
+    // The close puts the record on the disk, or takes all of it back.
+    return ChiudiFile(ScriviFile) == 0 && scritto;
+}
+
+long ContaRecord(const char* NomeDelFile, char XXX) {
+    FileDos* LeggiFile = ApriFile(NomeDelFile, "rt");
+    if (!LeggiFile) return 0;
+    long conta = 0;
+    for (int c = LeggiCarattere(LeggiFile); c >= 0; c = LeggiCarattere(LeggiFile))
+        if (c == static_cast<unsigned char>(XXX)) ++conta;
+    ChiudiFile(LeggiFile);
+    return conta;
+}

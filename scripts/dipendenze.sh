@@ -1,0 +1,26 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the project
+# needs, or says which to install.
+#   build: compiler, CMake, ncurses (the PC terminal), GoogleTest
+#   run:   C-Kermit (the transfer), tmux (end-to-end tests in a real terminal)
+#   tests: socat (serial line pairs), faketime (clock), libfiu (failing I/O),
+#          clang and its runtime (libFuzzer), Google Benchmark
+M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev ckermit"
+M90_PACCHETTI_TEST="libgtest-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps"
+
+m90_installa() {
+  local mancanti=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || mancanti+=("$p")
+  done
+  [ ${#mancanti[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${mancanti[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${mancanti[@]}" >/dev/null
+  else
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install ${mancanti[*]}" >&2
+    exit 1
+  fi
+}

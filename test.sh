@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds into build/ and runs every test through ctest;
+# then builds the unit tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs them there.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/dipendenze.sh
+m90_installa $M90_PACCHETTI_RUN $M90_PACCHETTI_TEST
+# A UTF-8 locale for the terminal tests.
+if ! locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$'; then
+  echo "no C.UTF-8 locale" >&2
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DM90_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -LE e2e)
