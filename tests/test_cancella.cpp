@@ -1,0 +1,350 @@
+// Deleting the readings: the prompt, the confirmation, and the rotation of
+// LETTURE.TXT into the four backup generations, on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "Banco.h"
+#include "MAGAZ/Cancella.h"
+#include "MAGAZ/Record.h"
+
+namespace {
+
+const std::string Sopra = "\xC9" + std::string(18, '\xCD') + "\xBB";
+const std::string Sotto = "\xC8" + std::string(18, '\xCD') + "\xBC";
+
+const std::vector<std::string> Domanda = {
+    Sopra,
+    "\xBA   ELIMINAZIONE   \xBA",
+    "\xBA      RECORD      \xBA",
+    Sotto,
+    "  Vuoi  cancellare  ",
+    "   i record ?       ",
+    "       1 = S\x8D       ",
+    "       0 = NO      ",
+};
+
+const std::vector<std::string> Conferma = {
+    Sopra,
+    "\xBA      Record      \xBA",
+    "\xBA    Cancellati    \xBA",
+    Sotto,
+    "   Premi un tasto   ",
+    "   per continuare   ",
+    std::string(20, ' '),
+    std::string(19, ' '),
+};
+
+// A page as the LCD shows it: the last cell of line 8 is never written and
+// stays blank.
+std::vector<std::string> Sullo(const std::vector<std::string>& pagina) {
+    auto righe = pagina;
+    righe[7] += ' ';
+    return righe;
+}
+
+// Every cell but the last one, so that a page that misses a cell or shifts
+// a line shows it. The last one cannot be written without a scroll.
+void Scarabocchia(Macchina& m) {
+    m.schermo.Posiziona(1, 1);
+    for (int k = 0; k < Schermo::Righe * Schermo::Colonne - 1; ++k) m.schermo.Scrivi('X');
+}
+
+std::vector<std::string> Schermata(const Macchina& m) {
+    std::vector<std::string> righe;
+    for (int r = 1; r <= Schermo::Righe; ++r)
+        righe.emplace_back(reinterpret_cast<const char*>(m.schermo.Linea(r)), Schermo::Colonne);
+    return righe;
+}
+
+// The files of the folder that matter here, by name. A folder standing under
+// one of the names reads as "<cartella>" and what is inside it.
+using Insieme = std::map<std::string, std::string>;
+const char* const Nomi[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTURE.002",
+                            "LETTURE.003", "LETTURE.OK",  "TMP.000"};
+const std::string Cartella = "<cartella>";
+
+void Prepara(const Insieme& file) {
+    for (const auto& [nome, dati] : file) {
+        if (dati.rfind(Cartella, 0) == 0) {
+            ASSERT_EQ(mkdir(nome.c_str(), 0755), 0);
+            ScriviTutto(nome + "/DENTRO", dati.substr(Cartella.size()));
+        } else {
+            ScriviTutto(nome, dati);
+        }
+    }
+}
+
+Insieme Stato() {
+    Insieme file;
+    for (const char* nome : Nomi) {
+        struct stat st;
+        if (lstat(nome, &st) != 0) continue;
+        file[nome] = S_ISDIR(st.st_mode) ? Cartella + Leggi(std::string(nome) + "/DENTRO") : Leggi(nome);
+    }
+    return file;
+}
+
+// What the transmission leaves around; the rotation must not touch it.
+Insieme ConTrasmissione(Insieme file) {
+    file["LETTURE.OK"] = "OK1\r\nOK2\r\n";
+    file["TMP.000"] = "TMP\r\n";
+    return file;
+}
+
+const Insieme QuattroGenerazioni = {
+    {"LETTURE.TXT", "R1\r\nR2\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.001", "G1\r\n"},
+    {"LETTURE.002", "G2\r\n"},       {"LETTURE.003", "G3\r\n"},
+};
+
+// Runs the operation with the keys given; false when it wanted more.
+bool Cancella(Banco& b) {
+    try {
+        CancellaDatiMagazzino();
+    } catch (const CopioneFinito&) {
+        return false;
+    }
+    return b.terminale.copione.empty();
+}
+
+}  // namespace
+
+TEST(Cancella, LePagineCopronoLoSchermo) {
+    for (const auto* pagina : {&Domanda, &Conferma}) {
+        for (int r = 0; r < 7; ++r) EXPECT_EQ((*pagina)[r].size(), 20u) << r + 1;
+        EXPECT_EQ((*pagina)[7].size(), 19u);
+    }
+    Banco b;
+    Prepara({{"LETTURE.TXT", "R\r\n"}});
+    Scarabocchia(b.m);
+    b.terminale.Azione([](Macchina& m) {
+        EXPECT_EQ(Schermata(m), Sullo(Domanda));
+        Scarabocchia(m);
+    });
+    b.terminale.Tasti({'1'});
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Conferma)); });
+    b.terminale.Tasti({'x'});
+    EXPECT_TRUE(Cancella(b));
+}
+
+TEST(Cancella, Rotazione) {
+    struct Caso {
+        const char* nome;
+        Insieme prima, dopo;
+    };
+    const Caso casi[] = {
+        {"nessuna generazione", {{"LETTURE.TXT", "R\r\n"}}, {{"LETTURE.000", "R\r\n"}}},
+        {"quattro generazioni",
+         QuattroGenerazioni,
+         {{"LETTURE.000", "R1\r\nR2\r\n"}, {"LETTURE.001", "G0\r\n"}, {"LETTURE.002", "G1\r\n"},
+          {"LETTURE.003", "G2\r\n"}}},
+        {"manca LETTURE.001",
+         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.002", "G2\r\n"},
+          {"LETTURE.003", "G3\r\n"}},
+         {{"LETTURE.000", "R\r\n"}, {"LETTURE.001", "G0\r\n"}, {"LETTURE.003", "G2\r\n"}}},
+        {"LETTURE.003 non si rimuove: niente si sposta",
+         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.001", "G1\r\n"},
+          {"LETTURE.002", "G2\r\n"}, {"LETTURE.003", Cartella + "G3"}},
+         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.001", "G1\r\n"},
+          {"LETTURE.002", "G2\r\n"}, {"LETTURE.003", Cartella + "G3"}}},
+        {"LETTURE.003 non si rimuove, manca LETTURE.001: sotto il buco si sposta",
+         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.002", "G2\r\n"},
+          {"LETTURE.003", Cartella + "G3"}},
+         {{"LETTURE.000", "R\r\n"}, {"LETTURE.001", "G0\r\n"}, {"LETTURE.002", "G2\r\n"},
+          {"LETTURE.003", Cartella + "G3"}}},
+        {"LETTURE.TXT vuoto", {{"LETTURE.TXT", ""}, {"LETTURE.001", "G1\r\n"}},
+         {{"LETTURE.000", ""}, {"LETTURE.002", "G1\r\n"}}},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        Prepara(ConTrasmissione(caso.prima));
+        b.terminale.Tasti({'1', 'x'});
+        EXPECT_TRUE(Cancella(b));
+        EXPECT_EQ(Stato(), ConTrasmissione(caso.dopo));
+        // The confirmation follows whatever the rotation achieved.
+        EXPECT_EQ(b.Schermata(), Sullo(Conferma));
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+}
+
+TEST(Cancella, TreCancellazioniDiFila) {
+    Banco b;
+    std::string letture[3];
+    for (int giro = 0; giro < 3; ++giro) {
+        // One reading per run, as acquisition writes it.
+        char szBuffer[130] = {};
+        std::snprintf(szBuffer, sizeof szBuffer, "CODICE%d", giro + 1);
+        ASSERT_TRUE(ScriviRecord(szBuffer));
+        letture[giro] = Leggi("LETTURE.TXT");
+        b.terminale.Tasti({'1', 'x'});
+        ASSERT_TRUE(Cancella(b));
+    }
+    EXPECT_EQ(Stato(), (Insieme{{"LETTURE.000", letture[2]}, {"LETTURE.001", letture[1]},
+                                {"LETTURE.002", letture[0]}}));
+    EXPECT_NE(letture[0], letture[1]);
+}
+
+TEST(Cancella, SoloUnoEZeroLascianoLaDomanda) {
+    Banco b;
+    const Insieme prima = ConTrasmissione(QuattroGenerazioni);
+    Prepara(prima);
+    Scarabocchia(b.m);
+    for (int tasto : {27, 13, 8, 134, 135, 136, 137, int('2'), int('5'), int('9'), int('a'), int(' ')}) {
+        b.terminale.Azione([tasto](Macchina& m) {
+            EXPECT_EQ(Schermata(m), Sullo(Domanda)) << "before key " << tasto;
+            EXPECT_EQ(m.file.Aperti(), 0);
+            Scarabocchia(m);
+        });
+        b.terminale.Tasti({tasto});
+    }
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Domanda)); });
+    b.terminale.Tasti({'0'});
+    EXPECT_TRUE(Cancella(b));
+    EXPECT_EQ(Stato(), prima);
+}
+
+TEST(Cancella, SenzaLettureNienteDomandaENessunTasto) {
+    const Insieme prima = ConTrasmissione({{"LETTURE.000", "G0\r\n"}, {"LETTURE.003", "G3\r\n"}});
+    {
+        Banco b;
+        Prepara(prima);
+        Scarabocchia(b.m);
+        const auto scarabocchio = b.Schermata();
+        EXPECT_TRUE(Cancella(b));  // with no key to give
+        EXPECT_EQ(b.Schermata(), scarabocchio);
+        EXPECT_EQ(Stato(), prima);
+    }
+    {
+        // From the menu, the ESC after F2 is the menu's: the program ends.
+        Banco b;
+        Prepara(prima);
+        b.terminale.Pausa();
+        b.terminale.Tasti({135, 27});
+        EXPECT_EQ(M90Main(), 0);
+        EXPECT_EQ(Stato(), prima);
+    }
+}
+
+TEST(Cancella, IlTastoDopoLaConfermaVaPerso) {
+    for (int tasto : {int('0'), int('1'), 27, 135, 136, 13}) {
+        SCOPED_TRACE(tasto);
+        Banco b;
+        Prepara({{"LETTURE.TXT", "R\r\n"}});
+        b.terminale.Tasti({'1', tasto});
+        EXPECT_TRUE(Cancella(b));
+        EXPECT_EQ(Stato(), (Insieme{{"LETTURE.000", "R\r\n"}}));
+    }
+}
+
+TEST(Cancella, DalMenuConF2) {
+    Banco b;
+    Prepara({{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}});
+    b.terminale.Pausa();
+    b.terminale.Tasti({135});
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Domanda)); });
+    b.terminale.Tasti({'1'});
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Conferma)); });
+    // ESC on the confirmation is taken by it; the next one ends the program.
+    b.terminale.Tasti({27});
+    b.terminale.Azione([](Macchina& m) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(7)), 20), " F2 - Cancellazione ");
+    });
+    b.terminale.Tasti({27});
+    EXPECT_EQ(M90Main(), 0);
+    EXPECT_TRUE(b.terminale.copione.empty());
+    EXPECT_EQ(Stato(), (Insieme{{"LETTURE.000", "R\r\n"}, {"LETTURE.001", "G0\r\n"}}));
+}
+
+namespace {
+
+// The real files, with every remove and rename written down; after `restanti`
+// of them the power goes: the process ends right there.
+class FileInterrotti : public FileDosPosix {
+public:
+    explicit FileInterrotti(int n = -1) : restanti(n) {}
+    int Rimuovi(const char* nome) override {
+        Taglio();
+        int esito = FileDosPosix::Rimuovi(nome);
+        fatti.push_back(std::string("remove ") + nome + " " + std::to_string(esito));
+        return esito;
+    }
+    int Rinomina(const char* vecchio, const char* nuovo) override {
+        Taglio();
+        int esito = FileDosPosix::Rinomina(vecchio, nuovo);
+        fatti.push_back(std::string("rename ") + vecchio + " " + nuovo + " " + std::to_string(esito));
+        return esito;
+    }
+    std::vector<std::string> fatti;
+    static constexpr int Spento = 99;
+
+private:
+    void Taglio() {
+        if (restanti-- == 0) _exit(Spento);
+    }
+    int restanti;
+};
+
+}  // namespace
+
+TEST(Cancella, CinqueOperazioniInOrdineQualunqueEsito) {
+    FileInterrotti file;
+    Banco b(file);
+    Prepara({{"LETTURE.TXT", "R\r\n"}, {"LETTURE.001", "G1\r\n"}});
+    b.terminale.Tasti({'1', 'x'});
+    EXPECT_TRUE(Cancella(b));
+    const std::vector<std::string> attesi = {
+        "remove LETTURE.003 -1",
+        "rename LETTURE.002 LETTURE.003 -1",
+        "rename LETTURE.001 LETTURE.002 0",
+        "rename LETTURE.000 LETTURE.001 -1",
+        "rename LETTURE.TXT LETTURE.000 0",
+    };
+    EXPECT_EQ(file.fatti, attesi);
+}
+
+TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
+    const Insieme conBuco = {
+        {"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.002", "G2\r\n"}, {"LETTURE.003", "G3\r\n"}};
+    for (const Insieme* prima : {&QuattroGenerazioni, &conBuco}) {
+        for (int passi = 0; passi <= 5; ++passi) {
+            SCOPED_TRACE("spento dopo " + std::to_string(passi) + " passi, " + std::to_string(prima->size()) +
+                         " file");
+            CartellaTemporanea cartella;
+            Prepara(*prima);
+            pid_t figlio = fork();
+            ASSERT_GE(figlio, 0);
+            if (figlio == 0) {
+                // The program on a terminal of its own; nothing of the test's
+                // state (the folder, the results) may be undone from here.
+                FileInterrotti file(passi);
+                TerminaleCopione terminale;
+                OrologioCopione orologio;
+                Macchina m{terminale, file, orologio};
+                UsaMacchina(&m);
+                terminale.Tasti({'1', 'x'});
+                try {
+                    CancellaDatiMagazzino();
+                } catch (...) {
+                    _exit(1);
+                }
+                _exit(0);
+            }
+            int stato = 0;
+            ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+            ASSERT_TRUE(WIFEXITED(stato));
+            EXPECT_EQ(WEXITSTATUS(stato), passi < 5 ? FileInterrotti::Spento : 0);
+
+            const Insieme dopo = Stato();
+            for (const auto& [nome, dati] : *prima) {
+                if (nome == "LETTURE.003") continue;
+                bool trovato = false;
+                for (const auto& [altro, contenuto] : dopo) trovato |= contenuto == dati;
+                EXPECT_TRUE(trovato) << nome << " (" << dati << ") is under no name";
+            }
+        }
+    }
+}
