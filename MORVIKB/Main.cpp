@@ -3,6 +3,7 @@
 #include "../FUNZIONI/Funzioni.h"
 #include "../FUNZIONI/Logo.h"
 #include "../FUNZIONI/Video.h"
+#include "Setup.h"
 #include "Variante.h"
 
 #ifndef M90_BANNER
@@ -29,7 +30,6 @@ int main(void) {
     short c = 0;
     short ContaVolume = 0;
     unsigned char Logo[RIGHE_LOGO][BYTE_RIGA_LOGO];
-    (void)ContaVolume;
 
     VisualizzaCursore(0);
     AttivaLargFont();
@@ -44,6 +44,7 @@ int main(void) {
 
     while (c != TASTO_ESC) {
         c = short(LeggiTasto());
+        if (c == TASTO_9) { VisualizzaSetup(&ContaVolume); c = 0; }
         Menu();
     }
 
