@@ -4,6 +4,7 @@
 #include "../FUNZIONI/Logo.h"
 #include "../FUNZIONI/Video.h"
 #include "../MAGAZ/Cancella.h"
+#include "Setup.h"
 #include "Variante.h"
 
 #ifndef M90_BANNER
@@ -30,7 +31,6 @@ int main(void) {
     short c = 0;
     short ContaVolume = 0;
     unsigned char Logo[RIGHE_LOGO][BYTE_RIGA_LOGO];
-    (void)ContaVolume;
 
     VisualizzaCursore(0);
     AttivaLargFont();
@@ -45,6 +45,10 @@ int main(void) {
 
     while (c != TASTO_ESC) {
         c = short(LeggiTasto());
+        if (c == TASTO_9) {
+            VisualizzaSetup(&ContaVolume);
+            c = 0;
+        }
         if (c == TASTO_F2) CancellaDatiMagazzino();
         Menu();
     }

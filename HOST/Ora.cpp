@@ -1,0 +1,9 @@
+#include "Ora.h"
+
+#include "Macchina.h"
+
+void OraLocale(std::tm& t) {
+    Macchina& m = M90();
+    m.orologio.Adesso(t);
+    m.PuntoSicuro();
+}
