@@ -34,6 +34,9 @@ mkfifo "$cartella/SCANNER"
 tmux -L "$presa" new-session -d -s acq -x 100 -y 40 \
   "cd '$cartella' && LANG=C.UTF-8 M90_SCANNER='$cartella/SCANNER' '$programma'; echo \$? > '$cartella/uscita'"
 aspetta "F1 - Acquisizione"
+# A key that is already waiting when the menu comes up is dropped: give the
+# start-up its moment.
+sleep 0.3
 tmux -L "$presa" send-keys -t acq F1
 aspetta "Inserimento DATI"
 aspetta "[0000]"
