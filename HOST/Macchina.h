@@ -53,6 +53,12 @@ public:
     virtual void Pronta(Macchina& m) = 0;  // the descriptor is readable
     // Something already read waits to be taken: a wait must not sleep.
     virtual bool InAttesa() const { return false; }
+    // The scanner was switched on or off: nothing it holds or the kernel
+    // still holds for it was decoded, so all of it goes, with the rest of a
+    // line in progress.
+    virtual void Scarta(Macchina&) {}
+    // The scanner's slot is free: hand over a line held back.
+    virtual void Riprendi(Macchina&) {}
 };
 
 class Orologio {

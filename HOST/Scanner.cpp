@@ -8,7 +8,7 @@
 bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
     if (!m.stato.scanner) return true;
     if (n > MaxCodice) {
-        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scan dropped: over %zu bytes", MaxCodice);
+        TroppoLunga(m);
         return true;
     }
     if (pronto_) return false;
@@ -24,4 +24,25 @@ bool Scanner::Leggi(unsigned char* buffer) {
     std::memcpy(buffer, codice_, lunghezza_ + 1);
     pronto_ = false;
     return true;
+}
+
+void Scanner::TroppoLunga(Macchina& m) {
+    if (m.stato.scanner)
+        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scan dropped: over %zu bytes", MaxCodice);
+}
+
+void Scanner::Attiva(Macchina& m, bool acceso) {
+    bool cambia = acceso != m.stato.scanner;
+    m.stato.scanner = acceso;
+    if (!acceso) Spegni();
+    if (!cambia) return;
+    for (Sorgente* s : m.sorgenti)
+        if (s) s->Scarta(m);
+}
+
+bool Scanner::Leggi(Macchina& m, unsigned char* buffer) {
+    if (!pronto_)
+        for (Sorgente* s : m.sorgenti)
+            if (s && !pronto_) s->Riprendi(m);
+    return Leggi(buffer);
 }

@@ -22,6 +22,14 @@ public:
     // Switching off forgets what was decoded and not read.
     void Spegni() { pronto_ = false; }
 
+    // The firmware's two services. On or off: what arrived while the scanner
+    // was off, or was not decoded before it went off, is never a code.
+    void Attiva(Macchina& m, bool acceso);
+    // The scanner read: a line held back by a source is decoded first.
+    bool Leggi(Macchina& m, unsigned char* buffer);
+    // A line too long to be a code was dropped: the status line says so.
+    static void TroppoLunga(Macchina& m);
+
 private:
     unsigned char codice_[MaxCodice + 1] = {};
     size_t lunghezza_ = 0;

@@ -3,6 +3,7 @@
 #include "../FUNZIONI/Funzioni.h"
 #include "../FUNZIONI/Logo.h"
 #include "../FUNZIONI/Video.h"
+#include "../MAGAZ/Acquisizione.h"
 #include "../MAGAZ/Cancella.h"
 #include "Setup.h"
 #include "Variante.h"
@@ -49,6 +50,7 @@ int main(void) {
             VisualizzaSetup(&ContaVolume);
             c = 0;
         }
+        if (c == TASTO_F1) AccumulaBarcode();
         if (c == TASTO_F2) CancellaDatiMagazzino();
         Menu();
     }

@@ -1,0 +1,121 @@
+// What the acquisition benchmarks share: the program's acquisition running
+// in this process against the real PC pieces (the scanner line on a FIFO,
+// the PC's files with their sync on close), and a terminal that waits as
+// the PC terminal does: one poll on the keys and every source together.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "HOST/FileDos.h"
+#include "HOST/Macchina.h"
+#include "HOST/PC/LineaScanner.h"
+#include "MAGAZ/Acquisizione.h"
+
+using Orologio_ = std::chrono::steady_clock;
+
+// Keys come through a pipe: a test thread writes them, the wait polls them.
+class TerminalePoll : public Terminale {
+public:
+    TerminalePoll() {
+        if (pipe(tasti) != 0) std::abort();
+    }
+    void Aggiorna(const Macchina&) override {}
+    bool Attendi(Macchina& m, int ms) override {
+        bool pronto = m.scanner.CodiceInAttesa();
+        for (Sorgente* s : m.sorgenti)
+            if (s && s->InAttesa()) pronto = true;
+        pollfd p[1 + Macchina::MaxSorgenti];
+        nfds_t n = 0;
+        p[n++] = {tasti[0], POLLIN, 0};
+        for (Sorgente* s : m.sorgenti)
+            if (s && s->Descrittore() >= 0) p[n++] = {s->Descrittore(), POLLIN, 0};
+        poll(p, n, pronto ? 0 : ms);
+        nfds_t k = 1;
+        for (Sorgente* s : m.sorgenti)
+            if (s && s->Descrittore() >= 0 && k < n) {
+                if (p[k].revents & POLLIN) s->Pronta(m);
+                ++k;
+            }
+        return p[0].revents & POLLIN;
+    }
+    int Prendi(Macchina&) override {
+        unsigned char c = 0;
+        return read(tasti[0], &c, 1) == 1 ? c : 27;
+    }
+    void Tono(Macchina&, int, int) override {}
+    [[noreturn]] void Termina(const Macchina&, int stato) override { std::exit(stato); }
+    void Premi(unsigned char c) const {
+        if (write(tasti[1], &c, 1) != 1) std::abort();
+    }
+    int tasti[2];
+};
+
+struct OrologioFermo : Orologio {
+    void Adesso(std::tm& t) override { t = std::tm{}; }
+};
+
+// The PC's files, noting when an append has reached the disk.
+class FileOsservati : public FileDosPosix {
+public:
+    int Chiudi(FileDos* f) override {
+        int esito = FileDosPosix::Chiudi(f);
+        chiusi.fetch_add(1, std::memory_order_release);
+        return esito;
+    }
+    std::atomic<long> chiusi{0};
+};
+
+// A fresh folder with a scanner FIFO, the current folder while it lives.
+struct BancoAcquisizione {
+    std::filesystem::path cartella;
+    TerminalePoll terminale;
+    FileOsservati file;
+    OrologioFermo orologio;
+    Macchina m{terminale, file, orologio};
+    LineaScanner linea;
+    int scrittore = -1;
+
+    BancoAcquisizione() {
+        char modello[] = "/tmp/m90-bench-XXXXXX";
+        cartella = mkdtemp(modello);
+        std::filesystem::current_path(cartella);
+        char errore[160];
+        if (mkfifo("SCANNER", 0600) != 0 || !linea.Apri("SCANNER", 9600, errore, sizeof errore)) std::abort();
+        scrittore = open("SCANNER", O_WRONLY | O_CLOEXEC);
+        m.Aggiungi(&linea);
+        UsaMacchina(&m);
+    }
+    ~BancoAcquisizione() {
+        UsaMacchina(nullptr);
+        close(scrittore);
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(cartella);
+    }
+    void Scrivi(const std::string& dati) const {
+        size_t fatto = 0;
+        while (fatto < dati.size()) {
+            ssize_t n = write(scrittore, dati.data() + fatto, dati.size() - fatto);
+            if (n <= 0) std::abort();
+            fatto += size_t(n);
+        }
+    }
+};
+
+inline double SecondiCPU() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+inline double Secondi(Orologio_::duration d) { return std::chrono::duration<double>(d).count(); }

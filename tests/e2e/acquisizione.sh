@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The real MORVIKB in a real terminal (tmux): codes through a scanner FIFO
+# and one typed on the keys; the count on the screen and LETTURE.TXT on disk.
+# Usage: acquisizione.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+programma="$build/MORVIKB"
+if [ ! -x "$programma" ]; then
+  echo "SKIP: $programma not built (no PC terminal in this build)"
+  exit 77
+fi
+cartella=$(mktemp -d /tmp/m90-e2e-acq-XXXXXX)
+presa="m90-acquisizione-$$"
+pulisci() {
+  exec 3>&- 2>/dev/null || true
+  tmux -L "$presa" kill-server 2>/dev/null || true
+  rm -rf "$cartella"
+}
+trap pulisci EXIT
+
+schermo() { tmux -L "$presa" capture-pane -p -t acq 2>/dev/null || true; }
+# Waits up to 10 s for a text on the screen.
+aspetta() {
+  for _ in $(seq 1 200); do
+    if schermo | grep -qF -- "$1"; then return 0; fi
+    sleep 0.05
+  done
+  echo "FAIL: \"$1\" never appeared; the screen:" >&2
+  schermo >&2
+  exit 1
+}
+
+mkfifo "$cartella/SCANNER"
+tmux -L "$presa" new-session -d -s acq -x 100 -y 40 \
+  "cd '$cartella' && LANG=C.UTF-8 M90_SCANNER='$cartella/SCANNER' '$programma'; echo \$? > '$cartella/uscita'"
+aspetta "F1 - Acquisizione"
+# A key that is already waiting when the menu comes up is dropped: give the
+# start-up its moment.
+sleep 0.3
+tmux -L "$presa" send-keys -t acq F1
+aspetta "Inserimento DATI"
+aspetta "[0000]"
+
+# The program holds the FIFO open, so this open does not wait.
+exec 3>"$cartella/SCANNER"
+printf 'A111\nB222\r\nC333\r' >&3
+aspetta "[0003]"
+aspetta "C333"
+tmux -L "$presa" send-keys -t acq -l "T44"
+tmux -L "$presa" send-keys -t acq Enter
+aspetta "[0004]"
+printf 'LAST\n' >&3
+aspetta "[0005]"
+
+atteso=$(printf 'A111          \r\nB222          \r\nC333          \r\nT44           \r\nLAST          \r\n' | od -c)
+scritto=$(od -c < "$cartella/LETTURE.TXT")
+if [ "$atteso" != "$scritto" ]; then
+  echo "FAIL: LETTURE.TXT differs" >&2
+  diff <(echo "$atteso") <(echo "$scritto") >&2 || true
+  exit 1
+fi
+
+# ESC leaves acquisition, ESC at the menu ends the program.
+tmux -L "$presa" send-keys -t acq Escape
+aspetta "F1 - Acquisizione"
+tmux -L "$presa" send-keys -t acq Escape
+for _ in $(seq 1 200); do [ -s "$cartella/uscita" ] && break; sleep 0.05; done
+if [ ! -s "$cartella/uscita" ]; then
+  echo "FAIL: the program did not end" >&2
+  exit 1
+fi
+echo "PASS"

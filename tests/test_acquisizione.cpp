@@ -1,0 +1,275 @@
+// Acquisition sessions: keys and scans on the data-entry page, checked
+// against the bytes of LETTURE.TXT and the LCD.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Banco.h"
+#include "MAGAZ/Acquisizione.h"
+#include "Scansione.h"
+#include "Variante.h"
+
+namespace {
+
+enum : int { ESC = 27, ENTER = 13, BS = 8, F1 = 134, F4 = 137 };
+
+const std::vector<std::string> PaginaDati = {
+    "Inserimento DATI    ", "Codice :            ", "____________________", "____                ",
+    "                    ", "                    ", "F4=Ritorno          ", "Num.Rec.:           ",
+};
+
+const std::vector<std::string> PaginaErrore = {
+    " *** ATTENZIONE *** ", "  Ora \x8A necessario  ", "uscire dal programma", "Per il riavvio succ.",
+    " scegliere  1.RUN e ", " dare ENT SCAN dopo ", "  aver selezionato  ", "il software coretto ",
+};
+
+// One line of LETTURE.TXT as this program writes it.
+std::string Record(const std::string& codice) {
+#if M90_RECORD_FISSO
+    std::string riga = codice.substr(0, 14);
+    riga.resize(14, ' ');
+    return riga + "\r\n";
+#else
+    return codice + "\r\n";
+#endif
+}
+
+std::string Conteggio(const std::string& numero) {
+    std::string riga = "Num.Rec.: [" + numero + "]";
+    riga.resize(20, ' ');
+    return riga;
+}
+
+std::string Riga(const std::string& testo) {
+    std::string r = testo;
+    r.resize(20, ' ');
+    return r;
+}
+
+// Acquisition as the menu runs it: the cursor is hidden there.
+void Esegui(Banco& b) {
+    b.m.stato.cursore = false;
+    try {
+        AccumulaBarcode();
+    } catch (const CopioneFinito&) {
+        ADD_FAILURE() << "the script ran out";
+    }
+    EXPECT_TRUE(b.terminale.copione.empty()) << "steps left over";
+    EXPECT_FALSE(b.m.stato.scanner) << "acquisition leaves the scanner off";
+    EXPECT_FALSE(b.m.stato.cursore) << "and the cursor hidden";
+}
+
+struct Caso {
+    const char* nome;
+    std::string file;  // LETTURE.TXT before; "-": no file
+    std::function<void(Banco&)> copione;
+    std::string atteso;  // LETTURE.TXT after; "-": no file
+    std::vector<std::pair<int, std::string>> linee;  // LCD lines at the end
+};
+
+}  // namespace
+
+TEST(Acquisizione, SessioniDiTastiEScansioni) {
+    const Caso casi[] = {
+        {"no readings file: [0000], the first scan creates it",
+         "-",
+         [](Banco& b) {
+             b.terminale.Pausa();
+             VerificaLinea(b, 8, Conteggio("0000"), "at the start");
+             Scansione(b, "8001234567890");
+             b.terminale.Tasti({ESC});
+         },
+         Record("8001234567890"),
+         {{5, Riga("8001234567890")}, {8, Conteggio("0001")}, {3, PaginaDati[2]}, {4, PaginaDati[3]}}},
+        {"one key waiting at the start is dropped", "-", [](Banco& b) { b.terminale.Tasti({'X', ESC}); }, "-", {}},
+        {"of two waiting keys the second begins a code",
+         "-",
+         [](Banco& b) { b.terminale.Tasti({'X', 'Y', ENTER, ESC}); },
+         Record("Y"),
+         {{5, Riga("Y")}, {8, Conteggio("0001")}}},
+        {"F4 while waiting leaves, nothing recorded", Record("OLD"),
+         [](Banco& b) { b.terminale.Pausa(), b.terminale.Tasti({F4}); }, Record("OLD"), {{8, Conteggio("0001")}}},
+        {"ENTER while waiting records nothing and blanks the code shown",
+         Record("A") + Record("B"),
+         [](Banco& b) {
+             b.terminale.Pausa();
+             Scansione(b, "SCANNED");
+             VerificaLinea(b, 5, Riga("SCANNED"), "after the scan");
+             b.terminale.Pausa();  // a scanner read that reads nothing
+             b.terminale.Tasti({ENTER, ESC});
+         },
+         Record("A") + Record("B") + Record("SCANNED"),
+         {{5, Riga("")}, {8, Conteggio("0003")}}},
+        {"backspace then ENTER records an empty code",
+         "-",
+         [](Banco& b) { b.terminale.Pausa(), b.terminale.Tasti({BS, ENTER, ESC}); },
+         Record(""),
+         {{5, Riga("")}, {8, Conteggio("0001")}}},
+        {"the 25th typed character is neither shown nor stored",
+         "-",
+         [](Banco& b) {
+             b.terminale.Pausa();
+             b.terminale.Tasti("ABCDEFGHIJKLMNOPQRSTUVWXY");
+             VerificaLinea(b, 3, "ABCDEFGHIJKLMNOPQRST", "while typing");
+             VerificaLinea(b, 4, "UVWX                ", "while typing");
+             b.terminale.Tasti({ENTER, ESC});
+         },
+         Record("ABCDEFGHIJKLMNOPQRSTUVWX"),
+         {{5, "ABCDEFGHIJKLMNOPQRST"}, {6, Riga("UVWX")}}},
+        {"backspace clears the whole field, the next key lands at position 1",
+         "-",
+         [](Banco& b) {
+             b.terminale.Pausa();
+             b.terminale.Tasti("ABCDEFGHIJKLMNOPQRSTUV");
+             b.terminale.Tasti({BS});
+             VerificaLinea(b, 3, PaginaDati[2], "after backspace");
+             VerificaLinea(b, 4, PaginaDati[3], "after backspace");
+             b.terminale.Tasti("Z");
+             VerificaLinea(b, 3, "Z___________________", "after Z");
+             b.terminale.Tasti({ENTER, ESC});
+         },
+         Record("Z"),
+         {{5, Riga("Z")}}},
+        {"a typed code shorter than the code before keeps only its own characters",
+         "-",
+         [](Banco& b) {
+             b.terminale.Pausa();
+             Scansione(b, "LONGCODE1234567");
+             b.terminale.Tasti({'A', 'B', ENTER, ESC});
+         },
+         Record("LONGCODE1234567") + Record("AB"),
+         {{5, Riga("AB")}, {8, Conteggio("0002")}}},
+        {"F4 while typing drops the code; the next scan is recorded",
+         Record("OLD"),
+         [](Banco& b) {
+             b.terminale.Pausa();
+             b.terminale.Tasti({'A', 'B', F4});
+             VerificaLinea(b, 3, PaginaDati[2], "after F4");
+             VerificaLinea(b, 8, Conteggio("0001"), "after F4");
+             Scansione(b, "NEXT");
+             b.terminale.Tasti({ESC});
+         },
+         Record("OLD") + Record("NEXT"),
+         {{5, Riga("NEXT")}, {8, Conteggio("0002")}}},
+        {"ESC while typing is a character of the code; a scan meanwhile is dropped",
+         "-",
+         [](Banco& b) {
+             b.terminale.Pausa();
+             b.terminale.Tasti({'A', ESC});
+             Scansione(b, "WHILEOFF");  // the scanner is off during the entry
+             b.terminale.Tasti({'B', ENTER});
+             b.terminale.Pausa();
+             b.terminale.Tasti({ESC});
+         },
+         Record("A\x1B" "B"),
+         {{5, Riga("A\x1B" "B")}, {8, Conteggio("0001")}}},
+        {"a 20-character scan is shown whole",
+         "-",
+         [](Banco& b) {
+             b.terminale.Pausa();
+             Scansione(b, "12345678901234567890");
+             b.terminale.Tasti({ESC});
+         },
+         Record("12345678901234567890"),
+         {{5, "12345678901234567890"}, {6, Riga("")}}},
+        {"a code with control bytes is shown and stored as it is",
+         "-",
+         [](Banco& b) {
+             b.terminale.Pausa();
+             Scansione(b, "\x1B[2J\x07\x01");
+             b.terminale.Tasti({ESC});
+         },
+         Record("\x1B[2J\x07\x01"),
+         {{5, Riga("\x1B[2J\x07\x01")}}},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        if (caso.file != "-") ScriviTutto("LETTURE.TXT", caso.file);
+        caso.copione(b);
+        Esegui(b);
+        if (caso.atteso == "-")
+            EXPECT_FALSE(Esiste("LETTURE.TXT"));
+        else
+            EXPECT_EQ(Leggi("LETTURE.TXT"), caso.atteso);
+        auto schermata = b.Schermata();
+        for (int r : {1, 2, 7}) EXPECT_EQ(schermata[r - 1], PaginaDati[r - 1]) << "line " << r;
+        for (const auto& [r, testo] : caso.linee) EXPECT_EQ(schermata[r - 1], testo) << "line " << r;
+    }
+}
+
+TEST(Acquisizione, ConteggioDiCinqueCifre) {
+    Banco b;
+    std::string file;
+    for (int k = 0; k < 10000; ++k) file += Record("X");
+    ScriviTutto("LETTURE.TXT", file);
+    b.terminale.Pausa();
+    VerificaLinea(b, 8, Conteggio("10000"), "at the start");
+    Scansione(b, "Y");
+    b.terminale.Tasti({ESC});
+    Esegui(b);
+    EXPECT_EQ(b.Linea(8), Conteggio("10001"));
+    EXPECT_EQ(Leggi("LETTURE.TXT"), file + Record("Y"));
+}
+
+TEST(Acquisizione, F1DalMenuEdEscTornaAlMenu) {
+    Banco b;
+    b.terminale.Pausa();
+    b.terminale.Tasti({F1});
+    b.terminale.Pausa();
+    b.terminale.Azione([](Macchina& m) { EXPECT_TRUE(m.stato.scanner); });
+    VerificaLinea(b, 1, PaginaDati[0], "in acquisition");
+    Scansione(b, "FROMMENU");
+    b.terminale.Tasti({ESC});
+    VerificaLinea(b, 6, " F1 - Acquisizione  ", "back at the menu");
+    b.terminale.Tasti({ESC});
+    EXPECT_EQ(M90Main(), 0);
+    EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FROMMENU"));
+}
+
+namespace {
+
+// The PC's files, with every write after the first `riuscite` bytes failing
+// as on a full disk.
+class DiscoPieno : public FileDosPosix {
+public:
+    explicit DiscoPieno(int riuscite) : restano(riuscite) {}
+    int ScriviCarattere(FileDos* f, int c) override {
+        if (restano-- <= 0) return -1;
+        return FileDosPosix::ScriviCarattere(f, c);
+    }
+    int restano;
+};
+
+void FinisceConErrore(Banco& b) {
+    b.terminale.Pausa();
+    Scansione(b, "FIRST");
+    b.terminale.Pausa();
+    Scansione(b, "SECOND");
+    try {
+        AccumulaBarcode();
+        ADD_FAILURE() << "acquisition returned";
+    } catch (const ProgrammaFinito& fine) {
+        EXPECT_EQ(fine.stato, 0);
+    } catch (const CopioneFinito&) {
+        ADD_FAILURE() << "the script ran out";
+    }
+    EXPECT_EQ(b.Schermata(), PaginaErrore);
+}
+
+}  // namespace
+
+TEST(Acquisizione, ErroreFataleSeIlFileNonSiApre) {
+    Banco b;
+    std::filesystem::create_directory("LETTURE.TXT");  // no stream opens it, whoever runs the test
+    FinisceConErrore(b);
+    EXPECT_TRUE(std::filesystem::is_directory("LETTURE.TXT"));
+}
+
+TEST(Acquisizione, ErroreFataleSeLaScritturaFallisce) {
+    // The first record fits, the second fails: the first stays, whole.
+    DiscoPieno disco(int(Record("FIRST").size()) - 1);  // CR LF is one write of LF
+    Banco b(disco);
+    FinisceConErrore(b);
+    EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FIRST"));
+}
