@@ -34,7 +34,7 @@ const char AsciiAlti[] =
     "EeEooouuyOUcLYPf"
     "aiounNao?--//!<>"
     "###|++++++|+++++"
-    "++++-+++++++++=+"
+    "++++-++++++++=++"
     "+++++++++++#####"
     "aBGpSsutFOWd8fen"
     "=+><()/~o..vn2# ";
