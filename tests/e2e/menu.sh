@@ -76,6 +76,26 @@ for caso in "MORVIKB|  Morvi (B) v.1.3   " "MORVIK|     Morvi v.1.2    "; do
   schermo | grep -qx "${titolo%"${titolo##*[! ]}"}" || fallito "$prog: the last picture is not on the terminal"
 done
 
+# The scan prompt takes its keys for itself: Esc there closes it and does not
+# reach the menu; Enter hands the code to the scanner, which is off here.
+avvia LANG=C.UTF-8 LC_ALL=C.UTF-8 "$BUILD/MORVIKB"
+aspetta "  Morvi (B) v.1.3"
+$S send-keys -t m90 Tab
+aspetta "Scan (Enter: decode, Esc: close):"
+$S send-keys -t m90 -l "12è"
+aspetta "Scan (Enter: decode, Esc: close): 12è"
+$S send-keys -t m90 Escape
+aspetta "Scanner off  Beep on"
+[ -s "$T/rc" ] && fallito "Esc in the scan prompt reached the program"
+$S send-keys -t m90 Tab
+aspetta "Scan (Enter"
+$S send-keys -t m90 -l "34"
+$S send-keys -t m90 Enter
+aspetta "scanner off: code dropped"
+[ -s "$T/rc" ] && fallito "Enter in the scan prompt reached the program"
+$S send-keys -t m90 Escape
+[ "$(fine)" = 0 ] || fallito "scan prompt: exit status $(cat "$T/rc")"
+
 # Settings that cannot be used: one line naming the variable, status 2.
 for impostazione in M90_KERMIT_PORT=abc M90_SCANNER=/nonexistent M90_SCANNER_SPEED=1234; do
   avvia "$impostazione" "$BUILD/MORVIKB"
