@@ -1,10 +1,11 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project
 # needs, or says which to install.
-#   build: compiler, CMake, ncurses (the PC terminal), GoogleTest
-#   run:   C-Kermit (the transfer), tmux (end-to-end tests in a real terminal)
-#   tests: socat (serial line pairs), faketime (clock), libfiu (failing I/O),
+#   build: compiler, CMake, pkg-config, ncurses (the PC terminal), GoogleTest
+#          (the build configures the unit tests too)
+#   run:   C-Kermit (the transfer)
+#   tests: tmux (end-to-end tests in a real terminal), socat (serial line pairs), faketime (clock), libfiu (failing I/O),
 #          clang and its runtime (libFuzzer), Google Benchmark
-M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev ckermit"
+M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libgtest-dev ckermit"
 M90_PACCHETTI_TEST="libgtest-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps"
 
 m90_installa() {

@@ -1,0 +1,41 @@
+// The start of MORVIKB and MORVIK on a PC: the host settings, the terminal,
+// the files and the clock, then the program's own main.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include "FileDos.h"
+#include "Impostazioni.h"
+#include "Macchina.h"
+#include "OrologioPC.h"
+#include "TerminalePC.h"
+
+int M90Main();
+
+int main() {
+    std::setlocale(LC_ALL, "");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("M90: needs a terminal on standard input and output\n", stderr);
+        return 2;
+    }
+    Impostazioni impostazioni;
+    char errore[256];
+    if (!LeggiImpostazioni(impostazioni, errore, sizeof errore)) {
+        std::fprintf(stderr, "%s\n", errore);
+        return 2;
+    }
+
+    FileDosPosix file;
+    OrologioPC orologio;
+    TerminalePC terminale;
+    Macchina m(terminale, file, orologio);
+    if (!terminale.Avvia(errore, sizeof errore)) {
+        std::fprintf(stderr, "%s\n", errore);
+        return 2;
+    }
+    UsaMacchina(&m);
+
+    int stato = M90Main();
+    m.Termina(stato);
+}

@@ -1,0 +1,130 @@
+#include "Caratteri.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include <cstring>
+
+namespace {
+
+const char* const Unicode[256] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  // 00
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",  // 10
+    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",  // 20
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",  // 30
+    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",  // 40
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",  // 50
+    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",  // 60
+    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",  // 70
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",  // 80
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",  // 90
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",  // A0
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",  // B0
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",  // C0
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",  // D0
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // E0
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  // F0
+};
+
+// 0x00 to 0x1F: the glyphs of the control bytes; 0x7F: the house.
+const char AsciiBassi[] = " oovo++..oomfdd*><|!PS-|^v><L-^v";
+// 0x80 to 0xFF.
+const char AsciiAlti[] =
+    "CueaaaaceeeiiiAA"
+    "EeEooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFOWd8fen"
+    "=+><()/~o..vn2# ";
+static_assert(sizeof AsciiBassi == 33 && sizeof AsciiAlti == 129, "one stand-in per byte");
+
+}  // namespace
+
+const char* Cp437Utf8(unsigned char c) { return Unicode[c]; }
+
+char Cp437Ascii(unsigned char c) {
+    if (c < 0x20) return AsciiBassi[c];
+    if (c == 0x7F) return '^';
+    if (c < 0x80) return char(c);
+    return AsciiAlti[c - 0x80];
+}
+
+size_t Utf8(char32_t u, char* testo) {
+    size_t n = 0;
+    if (u < 0x80) {
+        testo[n++] = char(u);
+    } else if (u < 0x800) {
+        testo[n++] = char(0xC0 | (u >> 6));
+        testo[n++] = char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        testo[n++] = char(0xE0 | (u >> 12));
+        testo[n++] = char(0x80 | ((u >> 6) & 0x3F));
+        testo[n++] = char(0x80 | (u & 0x3F));
+    } else {
+        testo[n++] = char(0xF0 | ((u >> 18) & 0x07));
+        testo[n++] = char(0x80 | ((u >> 12) & 0x3F));
+        testo[n++] = char(0x80 | ((u >> 6) & 0x3F));
+        testo[n++] = char(0x80 | (u & 0x3F));
+    }
+    testo[n] = 0;
+    return n;
+}
+
+int Cp437DaUnicode(char32_t u) {
+    if (u >= 0x20 && u < 0x7F) return int(u);
+    char testo[5];
+    Utf8(u, testo);
+    // 0x00 shares the space with 0x20, which is answered above.
+    for (int c = 1; c < 256; ++c)
+        if (std::strcmp(Unicode[c], testo) == 0) return c;
+    return -1;
+}
+
+int CodiceTasto(bool speciale, unsigned long c) {
+    if (speciale) {
+        if (c == (unsigned long)KEY_F(1)) return 134;
+        if (c == (unsigned long)KEY_F(2)) return 135;
+        if (c == (unsigned long)KEY_F(3)) return 136;
+        if (c == (unsigned long)KEY_F(4)) return 137;
+        if (c == KEY_ENTER) return 13;
+        if (c == KEY_BACKSPACE) return 8;
+        return TastoIgnorato;
+    }
+    switch (c) {
+    case 27: return 27;
+    case '\r':
+    case '\n': return 13;
+    case 8:
+    case 127: return 8;
+    case '\t': return TastoScansione;
+    }
+    if (c < 0x20 || (c >= 0x80 && c < 0xA0)) return TastoIgnorato;
+    int cp = Cp437DaUnicode(char32_t(c));
+    // The glyphs of the control bytes are shown, never typed: a typed ☺
+    // would otherwise arrive as a control key.
+    return cp < 0x20 ? TastoIgnorato : cp;
+}
+
+int QuadrantiLogo(const unsigned char* sopra, const unsigned char* sotto, int colonna) {
+    // Four pixels are half a byte: the left cell of a byte is its high half.
+    auto meta = [colonna](const unsigned char* riga) {
+        if (!riga) return 0;
+        unsigned char b = riga[colonna / 2];
+        return colonna % 2 == 0 ? b >> 4 : b & 0x0F;
+    };
+    int a = meta(sopra), b = meta(sotto);
+    return ((a & 0xC) ? 1 : 0) | ((a & 0x3) ? 2 : 0) | ((b & 0xC) ? 4 : 0) | ((b & 0x3) ? 8 : 0);
+}
+
+const char* QuadranteUtf8(int quadranti) {
+    static const char* const Blocchi[16] = {" ", "▘", "▝", "▀", "▖", "▌", "▞", "▛",
+                                            "▗", "▚", "▐", "▜", "▄", "▙", "▟", "█"};
+    return Blocchi[quadranti & 15];
+}
+
+char QuadranteAscii(int quadranti) {
+    int scuri = __builtin_popcount(unsigned(quadranti & 15));
+    return scuri == 0 ? ' ' : scuri <= 2 ? '+' : '#';
+}
