@@ -7,6 +7,7 @@
 
 #include "FileDos.h"
 #include "Impostazioni.h"
+#include "LineaScanner.h"
 #include "Macchina.h"
 #include "OrologioPC.h"
 #include "TerminalePC.h"
@@ -30,6 +31,14 @@ int main() {
     OrologioPC orologio;
     TerminalePC terminale;
     Macchina m(terminale, file, orologio);
+    LineaScanner linea;
+    if (impostazioni.scanner) {
+        if (!linea.Apri(impostazioni.scanner, impostazioni.velocitaScanner, errore, sizeof errore)) {
+            std::fprintf(stderr, "%s\n", errore);
+            return 2;
+        }
+        m.Aggiungi(&linea);
+    }
     if (!terminale.Avvia(errore, sizeof errore)) {
         std::fprintf(stderr, "%s\n", errore);
         return 2;
