@@ -31,9 +31,12 @@ bool ScriviRecord(const char* szBuffer) {
 long ContaRecord(const char* NomeDelFile, char XXX) {
     FileDos* LeggiFile = ApriFile(NomeDelFile, "rt");
     if (!LeggiFile) return 0;
+    // Byte by byte as the text stream gives them, a block at a time: the
+    // count of a large file costs the reading and little besides.
+    char Blocco[512];
     long conta = 0;
-    for (int c = LeggiCarattere(LeggiFile); c >= 0; c = LeggiCarattere(LeggiFile))
-        if (c == static_cast<unsigned char>(XXX)) ++conta;
+    for (int n; (n = LeggiBlocco(Blocco, sizeof Blocco, LeggiFile)) > 0;)
+        for (int i = 0; i < n; ++i) conta += Blocco[i] == XXX;
     ChiudiFile(LeggiFile);
     return conta;
 }
