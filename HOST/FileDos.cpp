@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct FileDos {
     std::FILE* flusso;
@@ -21,8 +25,11 @@ struct FileDos {
     bool errore;      // a write or a read failed
     off_t lunghezza;  // of an appended file when it was opened
     // The stream's own buffer: stdio need not ask the file system for a
-    // block size, and the append makes no system call it does not need.
-    char buffer[BUFSIZ];
+    // block size, the append makes no system call it does not need, and a
+    // long read takes few calls.
+    char buffer[1 << 16];
+    // A block of a text stream as stored, before its CR bytes are dropped.
+    char crudo[4096];
 };
 
 bool NomeDos(const char* nome) {
@@ -85,17 +92,42 @@ void TogliAggiunta(const FileDos* f, int fd) {
     if (d != fd) close(d);
 }
 
-// Drops every CR of `n` bytes in place; returns how many are left.
-int TogliCR(char* dati, int n) {
-    char* cr = static_cast<char*>(std::memchr(dati, '\r', static_cast<size_t>(n)));
-    if (!cr) return n;
-    int j = static_cast<int>(cr - dati);
-    for (int i = j + 1; i < n; ++i) {
-        char c = dati[i];
-        dati[j] = c;
-        j += c != '\r';
+// Copies `n` bytes to `verso` less every CR; returns how many it wrote. The
+// two must not overlap. 16 bytes at a time where a block holds at most one
+// CR, as the lines of a readings file do: one wide copy, and a second one
+// from behind the CR over the rest.
+int CopiaSenzaCR(char* verso, const char* da, int n) {
+    int d = 0, s = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    // The second copy reads up to 17 bytes past the block's start and writes
+    // 16 past the CR: both stay inside the n bytes while 32 are left.
+    for (; s + 32 <= n; s += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d), v);
+        if (m == 0) {
+            d += 16;
+        } else if ((m & (m - 1)) == 0) {
+            int p = __builtin_ctz(m);
+            __m128i dopo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s + p + 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d + p), dopo);
+            d += 15;
+        } else {
+            for (int i = 0; i < 16; ++i) {
+                char c = da[s + i];
+                verso[d] = c;
+                d += c != '\r';
+            }
+        }
     }
-    return j;
+#endif
+    for (; s < n; ++s) {
+        char c = da[s];
+        verso[d] = c;
+        d += c != '\r';
+    }
+    return d;
 }
 
 }  // namespace
@@ -133,7 +165,10 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
         if (creato) unlink(nome);
         return nullptr;
     }
-    FileDos* f = new FileDos{flusso, {}, testo, scrive, accoda, creato, false, false, st.st_size, {}};
+    // Not zeroed: the buffers are filled before they are read.
+    FileDos* f = new FileDos;
+    f->flusso = flusso, f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
+    f->fine = false, f->errore = false, f->lunghezza = st.st_size;
     std::setvbuf(flusso, f->buffer, _IOFBF, sizeof f->buffer);
     std::snprintf(f->nome, sizeof f->nome, "%s", nome);
     if (creato) SincronizzaCartella();
@@ -172,18 +207,23 @@ int FileDosPosix::LeggiBlocco(FileDos* f, char* dati, int quanti) {
         return 0;
     }
     for (;;) {
-        int n = static_cast<int>(fread_unlocked(dati, 1, static_cast<size_t>(quanti), f->flusso));
+        // Text is read as stored into a block of its own and copied out
+        // less its CR bytes, so nothing is left over between two calls and
+        // a character read after it goes on from the right byte.
+        char* grezzo = f->testo ? f->crudo : dati;
+        size_t chiesti = static_cast<size_t>(f->testo ? std::min<int>(quanti, int(sizeof f->crudo)) : quanti);
+        int n = static_cast<int>(fread_unlocked(grezzo, 1, chiesti, f->flusso));
         if (n == 0) {
             if (std::ferror(f->flusso)) f->errore = true;
             f->fine = true;
             return 0;
         }
         if (!f->testo) return n;
-        if (const void* fine = std::memchr(dati, 0x1A, static_cast<size_t>(n))) {
-            n = static_cast<int>(static_cast<const char*>(fine) - dati);
+        if (const void* fine = std::memchr(grezzo, 0x1A, static_cast<size_t>(n))) {
+            n = static_cast<int>(static_cast<const char*>(fine) - grezzo);
             f->fine = true;
         }
-        n = TogliCR(dati, n);
+        n = CopiaSenzaCR(dati, grezzo, n);
         // A block of nothing but CR bytes is no end: read on.
         if (n > 0 || f->fine) return n;
     }

@@ -35,8 +35,15 @@ long ContaRecord(const char* NomeDelFile, char XXX) {
     // count of a large file costs the reading and little besides.
     char Blocco[512];
     long conta = 0;
-    for (int n; (n = LeggiBlocco(Blocco, sizeof Blocco, LeggiFile)) > 0;)
-        for (int i = 0; i < n; ++i) conta += Blocco[i] == XXX;
+    for (int n; (n = LeggiBlocco(Blocco, sizeof Blocco, LeggiFile)) > 0;) {
+        // Sixteen bytes to a step: a loop the compiler turns into a few
+        // wide compares.
+        int nelBlocco = 0, i = 0;
+        for (; i + 16 <= n; i += 16)
+            for (int k = 0; k < 16; ++k) nelBlocco += Blocco[i + k] == XXX;
+        for (; i < n; ++i) nelBlocco += Blocco[i] == XXX;
+        conta += nelBlocco;
+    }
     ChiudiFile(LeggiFile);
     return conta;
 }

@@ -52,18 +52,28 @@ TEST(FileDos, LetturaDiTestoEBinaria) {
     };
     std::string lungo;
     for (int k = 0; k < 3000; ++k) lungo += (k % 7 ? std::string("ab\r\n") : std::string("\r\r\rc\n"));
+    // CR bytes at every place of a block, alone, in pairs and in runs.
+    std::string sparso;
+    unsigned seme = 12345;
+    for (int k = 0; k < 20000; ++k) {
+        seme = seme * 1103515245u + 12345u;
+        unsigned r = (seme >> 16) % 100;
+        sparso += r < unsigned(k / 2000) * 10 ? '\r' : r < 95 ? char('a' + r % 26) : '\n';
+    }
+    auto SenzaCR = [](const std::string& d) {
+        std::string t;
+        for (char c : d)
+            if (c != '\r') t += c;
+        return t;
+    };
     const Caso casi[] = {
         {"CR dropped everywhere", "a\r\nb\rc\r\r\n", "a\nbc\n"},
         {"0x1A ends the data", "a\r\nb\x1A" "c\r\n\x1A", "a\nb"},
         {"0x1A first", "\x1A" "abc", ""},
         {"empty", "", ""},
         {"only CR bytes", std::string(9000, '\r'), ""},
-        {"long, across many blocks", lungo + "\x1A" "tail", [&] {
-             std::string t;
-             for (char c : lungo)
-                 if (c != '\r') t += c;
-             return t;
-         }()},
+        {"long, across many blocks", lungo + "\x1A" "tail", SenzaCR(lungo)},
+        {"CR bytes anywhere", sparso, SenzaCR(sparso)},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "Banco.h"
@@ -242,5 +243,23 @@ TEST(Record, DiscoPienoNonLasciaMezzoRecord) {
         ASSERT_EQ(unlink("PIENO"), 0);
         EXPECT_TRUE(ScriviRecord(c.szBuffer));
         EXPECT_EQ(Leggi("LETTURE.TXT"), (esiste ? prima : "") + RecordAbc());
+    }
+}
+
+// Run by tests/e2e/sync_rifiutato.sh under fiu-run, with every fsync of the
+// process failing: the record is on the disk only when the sync says so.
+TEST(Record, SyncRifiutatoNonLasciaNulla) {
+    if (!std::getenv("M90_SYNC_RIFIUTATO")) GTEST_SKIP() << "runs from the e2e script, under fiu-run";
+    for (bool esiste : {true, false}) {
+        SCOPED_TRACE(esiste ? "file present" : "no file");
+        Banco b;
+        if (esiste) ScriviTutto("LETTURE.TXT", "PRIMA\r\n");
+        Codice c("ABCDEFGH");
+        EXPECT_FALSE(ScriviRecord(c.szBuffer));
+        if (esiste)
+            EXPECT_EQ(Leggi("LETTURE.TXT"), "PRIMA\r\n");
+        else
+            EXPECT_FALSE(Esiste("LETTURE.TXT"));
+        EXPECT_EQ(b.m.file.Aperti(), 0);
     }
 }
