@@ -1,13 +1,18 @@
 #include "FileDos.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct FileDos {
     std::FILE* flusso;
@@ -15,9 +20,16 @@ struct FileDos {
     bool testo;
     bool scrive;
     bool accoda;
+    bool creato;      // this open made the file
     bool fine;
-    bool errore;     // a write failed
+    bool errore;      // a write or a read failed
     off_t lunghezza;  // of an appended file when it was opened
+    // The stream's own buffer: stdio need not ask the file system for a
+    // block size, the append makes no system call it does not need, and a
+    // long read takes few calls.
+    char buffer[1 << 16];
+    // A block of a text stream as stored, before its CR bytes are dropped.
+    char crudo[4096];
 };
 
 bool NomeDos(const char* nome) {
@@ -49,26 +61,98 @@ void SincronizzaCartella() {
     close(d);
 }
 
+// Opens without creating first, so that the usual case, a file that is
+// there, costs one call and the folder is synced only for a new name.
+int ApriOCrea(const char* nome, int flag, bool& creato) {
+    for (int prova = 0; prova < 2; ++prova) {
+        int fd = open(nome, flag, 0644);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = open(nome, flag | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            creato = true;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// Takes an append back: the file as it was before the open. `fd` is -1 when
+// the stream is closed already and the file must be found by its name.
+void TogliAggiunta(const FileDos* f, int fd) {
+    if (!f->accoda) return;
+    if (f->creato) {
+        unlink(f->nome);
+        SincronizzaCartella();
+        return;
+    }
+    int d = fd >= 0 ? fd : open(f->nome, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (d < 0) return;
+    if (ftruncate(d, f->lunghezza) == 0) fsync(d);
+    if (d != fd) close(d);
+}
+
+// Copies `n` bytes to `verso` less every CR; returns how many it wrote. The
+// two must not overlap. 16 bytes at a time where a block holds at most one
+// CR, as the lines of a readings file do: one wide copy, and a second one
+// from behind the CR over the rest.
+int CopiaSenzaCR(char* verso, const char* da, int n) {
+    int d = 0, s = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    // The second copy reads up to 17 bytes past the block's start and writes
+    // 16 past the CR: both stay inside the n bytes while 32 are left.
+    for (; s + 32 <= n; s += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d), v);
+        if (m == 0) {
+            d += 16;
+        } else if ((m & (m - 1)) == 0) {
+            int p = __builtin_ctz(m);
+            __m128i dopo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s + p + 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d + p), dopo);
+            d += 15;
+        } else {
+            for (int i = 0; i < 16; ++i) {
+                char c = da[s + i];
+                verso[d] = c;
+                d += c != '\r';
+            }
+        }
+    }
+#endif
+    for (; s < n; ++s) {
+        char c = da[s];
+        verso[d] = c;
+        d += c != '\r';
+    }
+    return d;
+}
+
 }  // namespace
 
 FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     if (!NomeDos(nome)) return nullptr;
-    bool testo;
+    bool testo, scrive, accoda = false;
     int flag;
     const char* modoStdio;
     if (!std::strcmp(modo, "rb")) {
-        testo = false, flag = O_RDONLY, modoStdio = "rb";
+        testo = false, scrive = false, flag = O_RDONLY, modoStdio = "rb";
     } else if (!std::strcmp(modo, "rt")) {
-        testo = true, flag = O_RDONLY, modoStdio = "rb";
+        testo = true, scrive = false, flag = O_RDONLY, modoStdio = "rb";
     } else if (!std::strcmp(modo, "wt")) {
-        testo = true, flag = O_WRONLY | O_CREAT | O_TRUNC, modoStdio = "wb";
+        testo = true, scrive = true, flag = O_WRONLY | O_TRUNC, modoStdio = "wb";
     } else if (!std::strcmp(modo, "at")) {
-        testo = true, flag = O_WRONLY | O_CREAT | O_APPEND, modoStdio = "ab";
+        testo = true, scrive = true, accoda = true, flag = O_WRONLY | O_APPEND, modoStdio = "ab";
     } else {
         return nullptr;
     }
-    bool esisteva = access(nome, F_OK) == 0;
-    int fd = open(nome, flag | O_CLOEXEC, 0644);
+    // O_NONBLOCK: a FIFO under the name must not hang the open; it is
+    // refused below like any file that is not a plain one.
+    flag |= O_CLOEXEC | O_NONBLOCK;
+    bool creato = false;
+    int fd = scrive ? ApriOCrea(nome, flag, creato) : open(nome, flag);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -78,14 +162,23 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     std::FILE* flusso = fdopen(fd, modoStdio);
     if (!flusso) {
         close(fd);
+        if (creato) unlink(nome);
         return nullptr;
     }
-    if (!esisteva) SincronizzaCartella();
-    FileDos* f = new FileDos{flusso, {}, testo, (flag & O_WRONLY) != 0, (flag & O_APPEND) != 0, false, false,
-                             st.st_size};
+    // Not zeroed: the buffers are filled before they are read.
+    FileDos* f = new FileDos;
+    f->flusso = flusso, f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
+    f->fine = false, f->errore = false, f->lunghezza = st.st_size;
+    std::setvbuf(flusso, f->buffer, _IOFBF, sizeof f->buffer);
     std::snprintf(f->nome, sizeof f->nome, "%s", nome);
+    if (creato) SincronizzaCartella();
     ++aperti_;
     return f;
+}
+
+void FileDosPosix::Guasto(FileDos* f) {
+    f->errore = true;
+    if (!f->scrive) f->fine = true;
 }
 
 int FileDosPosix::LeggiCarattere(FileDos* f) {
@@ -94,10 +187,11 @@ int FileDosPosix::LeggiCarattere(FileDos* f) {
         return -1;
     }
     for (;;) {
-        int c = std::getc(f->flusso);
+        int c = getc_unlocked(f->flusso);
         if (c == EOF || (f->testo && c == 0x1A)) {
             // A read error ends the data as the end of the file does, so that
             // no reader can loop on it.
+            if (c == EOF && std::ferror(f->flusso)) f->errore = true;
             f->fine = true;
             return -1;
         }
@@ -106,14 +200,43 @@ int FileDosPosix::LeggiCarattere(FileDos* f) {
     }
 }
 
+int FileDosPosix::LeggiBlocco(FileDos* f, char* dati, int quanti) {
+    if (quanti <= 0) return 0;
+    if (f->fine || f->scrive) {
+        f->fine = true;
+        return 0;
+    }
+    for (;;) {
+        // Text is read as stored into a block of its own and copied out
+        // less its CR bytes, so nothing is left over between two calls and
+        // a character read after it goes on from the right byte.
+        char* grezzo = f->testo ? f->crudo : dati;
+        size_t chiesti = static_cast<size_t>(f->testo ? std::min<int>(quanti, int(sizeof f->crudo)) : quanti);
+        int n = static_cast<int>(fread_unlocked(grezzo, 1, chiesti, f->flusso));
+        if (n == 0) {
+            if (std::ferror(f->flusso)) f->errore = true;
+            f->fine = true;
+            return 0;
+        }
+        if (!f->testo) return n;
+        if (const void* fine = std::memchr(grezzo, 0x1A, static_cast<size_t>(n))) {
+            n = static_cast<int>(static_cast<const char*>(fine) - grezzo);
+            f->fine = true;
+        }
+        n = CopiaSenzaCR(dati, grezzo, n);
+        // A block of nothing but CR bytes is no end: read on.
+        if (n > 0 || f->fine) return n;
+    }
+}
+
 int FileDosPosix::ScriviCarattere(FileDos* f, int c) {
     if (!f->scrive) return -1;
     unsigned char b = static_cast<unsigned char>(c);
-    if (f->testo && b == '\n' && std::putc('\r', f->flusso) == EOF) {
+    if (f->testo && b == '\n' && putc_unlocked('\r', f->flusso) == EOF) {
         f->errore = true;
         return -1;
     }
-    if (std::putc(b, f->flusso) == EOF) {
+    if (putc_unlocked(b, f->flusso) == EOF) {
         f->errore = true;
         return -1;
     }
@@ -123,20 +246,26 @@ int FileDosPosix::ScriviCarattere(FileDos* f, int c) {
 bool FileDosPosix::FineFile(FileDos* f) { return f->fine; }
 
 int FileDosPosix::Chiudi(FileDos* f) {
-    bool fallito = false;
-    int fd = fileno(f->flusso);
+    bool riuscito = !f->errore;
     if (f->scrive) {
-        fallito = f->errore || std::fflush(f->flusso) != 0 || std::ferror(f->flusso) || fsync(fd) != 0;
-        if (fallito && f->accoda && ftruncate(fd, f->lunghezza) == 0) fsync(fd);
+        int fd = fileno(f->flusso);
+        if (std::fflush(f->flusso) != 0) riuscito = false;
+        if (riuscito && fsync(fd) != 0) riuscito = false;
+        if (!riuscito) {
+            // What the disk refused is not offered again by the close, behind
+            // the cut.
+            __fpurge(f->flusso);
+            TogliAggiunta(f, fd);
+        }
     }
-    if (std::fclose(f->flusso) != 0 && f->scrive) {
+    if (std::fclose(f->flusso) != 0 && f->scrive && riuscito) {
         // Whether the bytes are on the disk is unknown: take them back.
-        fallito = true;
-        if (f->accoda) truncate(f->nome, f->lunghezza);
+        riuscito = false;
+        TogliAggiunta(f, -1);
     }
     delete f;
     --aperti_;
-    return fallito ? -1 : 0;
+    return riuscito ? 0 : -1;
 }
 
 int FileDosPosix::Rimuovi(const char* nome) {
@@ -147,13 +276,13 @@ int FileDosPosix::Rimuovi(const char* nome) {
     return 0;
 }
 
-int FileDosPosix::RinominaSenzaSostituire(const char* vecchio, const char* nuovo, Rinomina_ primo) {
-    if (primo == Rinomina_::Atomica) {
+int FileDosPosix::RinominaSenzaSostituire(const char* vecchio, const char* nuovo, ModoRinomina primo) {
+    if (primo == ModoRinomina::Atomica) {
         if (renameat2(AT_FDCWD, vecchio, AT_FDCWD, nuovo, RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-        primo = Rinomina_::Collegamento;  // the file system cannot do it in one step
+        primo = ModoRinomina::Collegamento;  // the file system cannot do it in one step
     }
-    if (primo == Rinomina_::Collegamento) {
+    if (primo == ModoRinomina::Collegamento) {
         // link refuses a taken name as the atomic rename does.
         if (link(vecchio, nuovo) == 0) {
             if (unlink(vecchio) == 0) return 0;
@@ -173,7 +302,7 @@ int FileDosPosix::RinominaSenzaSostituire(const char* vecchio, const char* nuovo
 
 int FileDosPosix::Rinomina(const char* vecchio, const char* nuovo) {
     if (!NomeDos(vecchio) || !NomeDos(nuovo)) return -1;
-    if (RinominaSenzaSostituire(vecchio, nuovo, Rinomina_::Atomica) != 0) return -1;
+    if (RinominaSenzaSostituire(vecchio, nuovo, ModoRinomina::Atomica) != 0) return -1;
     SincronizzaCartella();
     return 0;
 }
@@ -182,6 +311,7 @@ int FileDosPosix::Rinomina(const char* vecchio, const char* nuovo) {
 
 FileDos* ApriFile(const char* nome, const char* modo) { return M90().file.Apri(nome, modo); }
 int LeggiCarattere(FileDos* f) { return M90().file.LeggiCarattere(f); }
+int LeggiBlocco(char* dati, int quanti, FileDos* f) { return M90().file.LeggiBlocco(f, dati, quanti); }
 int ScriviCarattere(int c, FileDos* f) { return M90().file.ScriviCarattere(f, c); }
 bool FineFile(FileDos* f) { return M90().file.FineFile(f); }
 int RimuoviFile(const char* nome) { return M90().file.Rimuovi(nome); }

@@ -6,6 +6,7 @@
 
 FileDos* ApriFile(const char* nome, const char* modo);
 int LeggiCarattere(FileDos* f);               // -1 at the end of the data
+int LeggiBlocco(char* dati, int quanti, FileDos* f);  // bytes read, 0 at the end
 int ScriviCarattere(int c, FileDos* f);       // the byte written, or -1
 int ScriviFormato(FileDos* f, const char* formato, ...) __attribute__((format(printf, 2, 3)));  // bytes, or -1
 bool FineFile(FileDos* f);
@@ -22,13 +23,16 @@ bool NomeDos(const char* nome);
 //   "rt": every CR dropped, the first 0x1A ends the data.
 //   "wt": created or truncated, LF written as CR LF.
 //   "at": created when missing, written at the end, LF as CR LF.
+// The end-of-file indicator is set by the read that met the end.
 // Closing a stream that wrote flushes it and syncs it to the disk; when any
 // write, the flush, the sync or the close failed, the close fails, and an
-// appended file is cut back to the length it had when it was opened.
+// appended file is cut back to the length it had when it was opened (a file
+// that the append created is removed again).
 class FileDosPosix : public ServizioFile {
 public:
     FileDos* Apri(const char* nome, const char* modo) override;
     int LeggiCarattere(FileDos* f) override;
+    int LeggiBlocco(FileDos* f, char* dati, int quanti) override;
     int ScriviCarattere(FileDos* f, int c) override;
     bool FineFile(FileDos* f) override;
     int Chiudi(FileDos* f) override;
@@ -36,10 +40,17 @@ public:
     int Rinomina(const char* vecchio, const char* nuovo) override;
     int Aperti() const override { return aperti_; }
 
-    // How the rename keeps from replacing, chosen by what the file system
-    // offers; tests force the fallbacks.
-    enum class Rinomina_ { Atomica, Collegamento, Controllo };
-    static int RinominaSenzaSostituire(const char* vecchio, const char* nuovo, Rinomina_ primo);
+    // A fault of the disk met outside the stream's own calls (a layer in
+    // front of this one saw it): a writer then fails at its close and takes
+    // back what it appended, a reader's data end here.
+    static void Guasto(FileDos* f);
+
+    // How the rename keeps from replacing, by what the file system offers:
+    // one atomic call; else a second link, refused by a taken name, then
+    // the old name dropped; else, for a file system with neither, a look at
+    // the new name right before a plain rename. Tests force the fallbacks.
+    enum class ModoRinomina { Atomica, Collegamento, Controllo };
+    static int RinominaSenzaSostituire(const char* vecchio, const char* nuovo, ModoRinomina primo);
 
 private:
     int aperti_ = 0;

@@ -78,6 +78,13 @@ public:
     virtual ~ServizioFile() = default;
     virtual FileDos* Apri(const char* nome, const char* modo) = 0;  // nullptr: failed
     virtual int LeggiCarattere(FileDos* f) = 0;                     // -1 at the end
+    // Up to `quanti` bytes as LeggiCarattere gives them, one after another;
+    // 0 at the end. A service may do it faster than one call per byte.
+    virtual int LeggiBlocco(FileDos* f, char* dati, int quanti) {
+        int n = 0;
+        for (int c; n < quanti && (c = LeggiCarattere(f)) >= 0; ++n) dati[n] = static_cast<char>(c);
+        return n;
+    }
     virtual int ScriviCarattere(FileDos* f, int c) = 0;             // -1: failed
     virtual bool FineFile(FileDos* f) = 0;
     virtual int Chiudi(FileDos* f) = 0;  // 0: every byte written is on the disk

@@ -31,9 +31,19 @@ bool ScriviRecord(const char* szBuffer) {
 long ContaRecord(const char* NomeDelFile, char XXX) {
     FileDos* LeggiFile = ApriFile(NomeDelFile, "rt");
     if (!LeggiFile) return 0;
+    // Byte by byte as the text stream gives them, a block at a time: the
+    // count of a large file costs the reading and little besides.
+    char Blocco[512];
     long conta = 0;
-    for (int c = LeggiCarattere(LeggiFile); c >= 0; c = LeggiCarattere(LeggiFile))
-        if (c == static_cast<unsigned char>(XXX)) ++conta;
+    for (int n; (n = LeggiBlocco(Blocco, sizeof Blocco, LeggiFile)) > 0;) {
+        // Sixteen bytes to a step: a loop the compiler turns into a few
+        // wide compares.
+        int nelBlocco = 0, i = 0;
+        for (; i + 16 <= n; i += 16)
+            for (int k = 0; k < 16; ++k) nelBlocco += Blocco[i + k] == XXX;
+        for (; i < n; ++i) nelBlocco += Blocco[i] == XXX;
+        conta += nelBlocco;
+    }
     ChiudiFile(LeggiFile);
     return conta;
 }

@@ -7,5 +7,6 @@
 bool ScriviRecord(const char* szBuffer);
 
 // The number of bytes equal to XXX in the file read as DOS text, 0 when it
-// cannot be opened.
+// cannot be opened. Wide enough for any file: it does not wrap at 32767.
+// A read error ends the count where the data ended.
 long ContaRecord(const char* NomeDelFile, char XXX);

@@ -1,0 +1,265 @@
+// The readings file: the bytes of one record in each layout, the count, and
+// appends that fail on a full disk or behind a failing file service.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "Banco.h"
+#include "FileGuasto.h"
+#include "MAGAZ/Record.h"
+#include "Variante.h"
+
+namespace {
+
+// The code buffer as acquisition fills it: the code, then zero bytes.
+struct Codice {
+    char szBuffer[130] = {};
+    explicit Codice(const std::string& codice) { std::memcpy(szBuffer, codice.data(), codice.size()); }
+};
+
+struct CasoRecord {
+    const char* nome;
+    std::string codice;  // may hold zero bytes
+    std::string fisso;   // the line MORVIKB writes
+    std::string libero;  // the line MORVIK writes
+};
+
+const std::string Spazi14(14, ' ');
+
+const CasoRecord CasiRecord[] = {
+    {"6 characters", "ABC123", "ABC123        \r\n", "ABC123\r\n"},
+    {"exactly 14", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN\r\n", "ABCDEFGHIJKLMN\r\n"},
+    {"20 characters", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMN\r\n", "ABCDEFGHIJKLMNOPQRST\r\n"},
+    {"empty", "", Spazi14 + "\r\n", "\r\n"},
+    {"129 characters", std::string(129, 'x'), std::string(14, 'x') + "\r\n", std::string(129, 'x') + "\r\n"},
+    {"zero byte inside", std::string("AB\0CD", 5), "AB CD         \r\n", "AB\r\n"},
+    {"code page 437 bytes kept", "S\x8D\xB0\t", "S\x8D\xB0\t          \r\n", "S\x8D\xB0\t\r\n"},
+    {"LF in the code", "AB\nCD", "AB CD         \r\n", "AB CD\r\n"},
+    {"CR in the code", "AB\rCD", "AB CD         \r\n", "AB CD\r\n"},
+    {"0x1A in the code", "AB\x1A" "CD", "AB CD         \r\n", "AB CD\r\n"},
+    {"line-breaking byte at 14", "ABCDEFGHIJKLM\n", "ABCDEFGHIJKLM \r\n", "ABCDEFGHIJKLM \r\n"},
+};
+
+const std::string& Riga(const CasoRecord& c) { return M90_RECORD_FISSO ? c.fisso : c.libero; }
+
+// A record of this program's layout for the code "ABCDEFGH".
+std::string RecordAbc() { return M90_RECORD_FISSO ? "ABCDEFGH      \r\n" : "ABCDEFGH\r\n"; }
+
+}  // namespace
+
+TEST(Record, PrimoRecordCreaIlFileConUnaRigaPerCaso) {
+    for (const auto& caso : CasiRecord) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 0);
+        Codice c(caso.codice);
+        ASSERT_TRUE(ScriviRecord(c.szBuffer));
+        EXPECT_EQ(Leggi("LETTURE.TXT"), Riga(caso));
+        EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 1);
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+}
+
+TEST(Record, OgniCodiceAccodatoRestaUnaRiga) {
+    Banco b;
+    std::string atteso = "PRIMA\r\n";
+    ScriviTutto("LETTURE.TXT", atteso);
+    for (const auto& caso : CasiRecord) {
+        Codice c(caso.codice);
+        ASSERT_TRUE(ScriviRecord(c.szBuffer)) << caso.nome;
+        atteso += Riga(caso);
+    }
+    EXPECT_EQ(Leggi("LETTURE.TXT"), atteso);
+    EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), long(std::size(CasiRecord)) + 1);
+}
+
+TEST(Record, ConteggioDiFileFattiAltrove) {
+    struct Caso {
+        const char* nome;
+        std::string dati;
+        char xxx;
+        long conta;
+    };
+    std::string mille;
+    for (int k = 0; k < 1000; ++k) mille += "0123456789ABCD\r\n";
+    const Caso casi[] = {
+        {"empty file", "", '\n', 0},
+        {"CR LF lines", "A\r\nB\r\n", '\n', 2},
+        {"bare LF lines", "A\nB\nC\n", '\n', 3},
+        {"last line without its end", "A\r\nB\r\nC", '\n', 2},
+        {"lone CR is no line end", "A\rB\rC\r", '\n', 0},
+        {"0x1A in the middle", "A\r\nB\r\n\x1A" "C\r\nD\r\n", '\n', 2},
+        {"0x1A first", "\x1A" "A\r\n", '\n', 0},
+        {"0x1A after many blocks", mille + "\x1A" + mille, '\n', 1000},
+        {"CR never counted", "A\r\nB\r\n", '\r', 0},
+        {"other byte", "AXB\r\nX\x1AX", 'X', 2},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        ScriviTutto("LETTURE.TXT", caso.dati);
+        EXPECT_EQ(ContaRecord("LETTURE.TXT", caso.xxx), caso.conta);
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+}
+
+TEST(Record, RecordDietroUno1ANonSiContano) {
+    Banco b;
+    ScriviTutto("LETTURE.TXT", "A\r\n\x1A");
+    Codice c("ABCDEFGH");
+    ASSERT_TRUE(ScriviRecord(c.szBuffer));
+    EXPECT_EQ(Leggi("LETTURE.TXT"), "A\r\n\x1A" + RecordAbc());
+    EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 1);
+}
+
+TEST(Record, IlConteggioNonSiRiavvolgeOltre32767) {
+    Banco b;
+    std::string dati;
+    for (int k = 0; k < 40000; ++k) dati += RecordAbc();
+    ScriviTutto("LETTURE.TXT", dati);
+    EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 40000);
+}
+
+// A record that fails anywhere leaves the file as it was, whether the file
+// was there or the append would have created it.
+TEST(Record, AccodareCheFallisceNonLasciaNulla) {
+    const long scritture = M90_RECORD_FISSO ? 15 : 9;  // the characters and the line end
+    struct Caso {
+        const char* nome;
+        FileGuasto::Operazione op;
+        long chiamata;
+    };
+    std::vector<Caso> casi = {{"open", FileGuasto::ApreAt, 1}, {"close", FileGuasto::Chiude, 1}};
+    for (long k = 1; k <= scritture; ++k) casi.push_back({"write", FileGuasto::Scrive, k});
+    for (bool esiste : {true, false}) {
+        for (const auto& caso : casi) {
+            SCOPED_TRACE(std::string(caso.nome) + " " + std::to_string(caso.chiamata) +
+                         (esiste ? ", file present" : ", no file"));
+            FileGuasto guasto;
+            guasto.Guasta(caso.op, caso.chiamata);
+            Banco b(guasto);
+            if (esiste) ScriviTutto("LETTURE.TXT", "PRIMA\r\n");
+            Codice c("ABCDEFGH");
+            EXPECT_FALSE(ScriviRecord(c.szBuffer));
+            EXPECT_EQ(guasto.Falliti(caso.op), 1);
+            if (esiste)
+                EXPECT_EQ(Leggi("LETTURE.TXT"), "PRIMA\r\n");
+            else
+                EXPECT_FALSE(Esiste("LETTURE.TXT"));
+            EXPECT_EQ(b.m.file.Aperti(), 0);
+            // The disk is sound again: the next record lands right behind.
+            EXPECT_TRUE(ScriviRecord(c.szBuffer));
+            EXPECT_EQ(Leggi("LETTURE.TXT"), (esiste ? "PRIMA\r\n" : "") + RecordAbc());
+        }
+    }
+    FileGuasto contatore;
+    Banco b(contatore);
+    Codice c("ABCDEFGH");
+    ASSERT_TRUE(ScriviRecord(c.szBuffer));
+    EXPECT_EQ(contatore.Chiamate(FileGuasto::Scrive), scritture);
+    EXPECT_EQ(contatore.Chiamate(FileGuasto::ApreAt), 1);
+    EXPECT_EQ(contatore.Chiamate(FileGuasto::Chiude), 1);
+}
+
+TEST(Record, UnaLetturaCheFallisceChiudeIlConteggio) {
+    FileGuasto guasto;
+    guasto.Guasta(FileGuasto::Legge, 2);
+    Banco b(guasto);
+    std::string dati;
+    for (int k = 0; k < 1000; ++k) dati += "ABC\r\n";
+    ScriviTutto("LETTURE.TXT", dati);
+    long conta = ContaRecord("LETTURE.TXT", '\n');
+    EXPECT_GT(conta, 0);  // the lines of the first block
+    EXPECT_LT(conta, 1000);
+    EXPECT_EQ(b.m.file.Aperti(), 0);
+    guasto.Guasta(FileGuasto::ApreRt);
+    EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 0);
+}
+
+namespace {
+
+// A small tmpfs of its own, as the current folder while it lives.
+class DiscoPiccolo {
+public:
+    DiscoPiccolo() {
+        if (mkdir("disco", 0755) != 0) {
+            motivo = std::strerror(errno);
+            return;
+        }
+        if (mount("m90-test", "disco", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+            motivo = std::string("mount: ") + std::strerror(errno);
+            rmdir("disco");
+            return;
+        }
+        montato = chdir("disco") == 0;
+    }
+    ~DiscoPiccolo() {
+        if (!montato) return;
+        if (chdir("..") == 0) umount2("disco", MNT_DETACH);
+        rmdir("disco");
+    }
+    // Fills every free byte with a file of its own.
+    void Riempi() {
+        int fd = open("PIENO", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        char blocco[512] = {};
+        while (write(fd, blocco, sizeof blocco) > 0) {
+        }
+        while (write(fd, blocco, 1) > 0) {
+        }
+        close(fd);
+    }
+    bool montato = false;
+    std::string motivo;
+};
+
+}  // namespace
+
+TEST(Record, DiscoPienoNonLasciaMezzoRecord) {
+    // 6 bytes free in the file's last page: the record starts there and
+    // the page behind it cannot be had.
+    std::string prima;
+    while (prima.size() + 16 <= 4090) prima += "0123456789ABCD\r\n";
+    prima += std::string(4090 - prima.size() - 2, 'Z') + "\r\n";
+    for (bool esiste : {true, false}) {
+        SCOPED_TRACE(esiste ? "file present" : "no file");
+        Banco b;
+        DiscoPiccolo disco;
+        if (!disco.montato) GTEST_SKIP() << "no small tmpfs for the full-disk case (" << disco.motivo << ")";
+        if (esiste) ScriviTutto("LETTURE.TXT", prima);
+        disco.Riempi();
+        Codice c("ABCDEFGH");
+        EXPECT_FALSE(ScriviRecord(c.szBuffer));
+        if (esiste)
+            EXPECT_EQ(Leggi("LETTURE.TXT"), prima);
+        else
+            EXPECT_FALSE(Esiste("LETTURE.TXT"));
+        ASSERT_EQ(unlink("PIENO"), 0);
+        EXPECT_TRUE(ScriviRecord(c.szBuffer));
+        EXPECT_EQ(Leggi("LETTURE.TXT"), (esiste ? prima : "") + RecordAbc());
+    }
+}
+
+// Run by tests/e2e/sync_rifiutato.sh under fiu-run, with every fsync of the
+// process failing: the record is on the disk only when the sync says so.
+TEST(Record, SyncRifiutatoNonLasciaNulla) {
+    if (!std::getenv("M90_SYNC_RIFIUTATO")) GTEST_SKIP() << "runs from the e2e script, under fiu-run";
+    for (bool esiste : {true, false}) {
+        SCOPED_TRACE(esiste ? "file present" : "no file");
+        Banco b;
+        if (esiste) ScriviTutto("LETTURE.TXT", "PRIMA\r\n");
+        Codice c("ABCDEFGH");
+        EXPECT_FALSE(ScriviRecord(c.szBuffer));
+        if (esiste)
+            EXPECT_EQ(Leggi("LETTURE.TXT"), "PRIMA\r\n");
+        else
+            EXPECT_FALSE(Esiste("LETTURE.TXT"));
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+}
