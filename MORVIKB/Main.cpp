@@ -3,6 +3,7 @@
 #include "../FUNZIONI/Funzioni.h"
 #include "../FUNZIONI/Logo.h"
 #include "../FUNZIONI/Video.h"
+#include "../MAGAZ/Trasmissione.h"
 #include "Variante.h"
 
 #ifndef M90_BANNER
@@ -44,6 +45,7 @@ int main(void) {
 
     while (c != TASTO_ESC) {
         c = short(LeggiTasto());
+        if (c == TASTO_F3) { FiltraLetture(); c = TASTO_F2; }
         Menu();
     }
 
