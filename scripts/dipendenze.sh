@@ -3,9 +3,10 @@
 #   build: compiler, CMake, ncurses (the PC terminal), GoogleTest
 #   run:   C-Kermit (the transfer), tmux (end-to-end tests in a real terminal)
 #   tests: socat (serial line pairs), faketime (clock), libfiu (failing I/O),
-#          clang and its runtime (libFuzzer), Google Benchmark
+#          clang and its runtime (libFuzzer), Google Benchmark, bc and python3
+#          (bench/trasmissione.sh: figures, the readings file)
 M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev ckermit"
-M90_PACCHETTI_TEST="libgtest-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps"
+M90_PACCHETTI_TEST="libgtest-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3"
 
 m90_installa() {
   local mancanti=() p
