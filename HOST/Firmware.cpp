@@ -22,8 +22,12 @@ void Int10(Macchina& m, Registri& r) {
     }
 }
 
-void Int1F(Macchina&, Registri&) {
-    // The Kermit transfer is served by the Kermit module of the host.
+void Int1F(Macchina& m, Registri& r) {
+    switch (r.ah()) {
+    case 0x00:  // Kermit transfer; returns when it has ended
+        if (m.kermit) m.kermit->Trasferisci(m);
+        break;
+    }
 }
 
 void Int21(Macchina& m, Registri& r) {

@@ -94,6 +94,14 @@ public:
     virtual int Aperti() const = 0;
 };
 
+// The Kermit transfer of the firmware: serves the PC from the current folder
+// and returns when the transfer has ended, whatever its outcome.
+class ServizioKermit {
+public:
+    virtual ~ServizioKermit() = default;
+    virtual void Trasferisci(Macchina& m) = 0;
+};
+
 // Sees every firmware call as it is made; tests and traces use it.
 class Osservatore {
 public:
@@ -114,6 +122,7 @@ public:
     static constexpr int MaxSorgenti = 4;
     Sorgente* sorgenti[MaxSorgenti] = {};
     Osservatore* osservatore = nullptr;
+    ServizioKermit* kermit = nullptr;  // none: a transfer ends at once, as with no PC
 
     void Aggiungi(Sorgente* s);
     // Ends the program when a signal asked for it and no file is open: the

@@ -5,6 +5,7 @@
 #include "../FUNZIONI/Video.h"
 #include "../MAGAZ/Acquisizione.h"
 #include "../MAGAZ/Cancella.h"
+#include "../MAGAZ/Trasmissione.h"
 #include "Setup.h"
 #include "Variante.h"
 
@@ -51,6 +52,10 @@ int main(void) {
             c = 0;
         }
         if (c == TASTO_F1) AccumulaBarcode();
+        if (c == TASTO_F3) {
+            FiltraLetture();
+            c = TASTO_F2;
+        }
         if (c == TASTO_F2) CancellaDatiMagazzino();
         Menu();
     }

@@ -3,10 +3,11 @@
 #   build: compiler, CMake, pkg-config, ncurses (the PC terminal), GoogleTest
 #          (the build configures the unit tests too)
 #   run:   C-Kermit (the transfer)
-#   tests: tmux (end-to-end tests in a real terminal), socat (serial line pairs), faketime (clock), libfiu (failing I/O),
-#          clang and its runtime (libFuzzer), Google Benchmark
+#   tests: tmux (end-to-end tests in a real terminal), socat (serial line pairs),
+#          faketime (clock), libfiu (failing I/O), clang and its runtime
+#          (libFuzzer), Google Benchmark, bc and python3 (benchmark figures)
 M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libgtest-dev ckermit"
-M90_PACCHETTI_TEST="libgtest-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps"
+M90_PACCHETTI_TEST="libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3"
 
 m90_installa() {
   local mancanti=() p

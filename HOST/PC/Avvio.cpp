@@ -7,6 +7,7 @@
 
 #include "FileDos.h"
 #include "Impostazioni.h"
+#include "Kermit.h"
 #include "LineaScanner.h"
 #include "Macchina.h"
 #include "OrologioPC.h"
@@ -39,6 +40,8 @@ int main() {
         }
         m.Aggiungi(&linea);
     }
+    KermitPC kermit(impostazioni);
+    m.kermit = &kermit;
     if (!terminale.Avvia(errore, sizeof errore)) {
         std::fprintf(stderr, "%s\n", errore);
         return 2;

@@ -1,0 +1,283 @@
+#include "Kermit.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// The connection a server is handed: the descriptor it finds it on.
+constexpr int DescrittoreConnessione = 3;
+constexpr int TastoEsc = 27;
+
+const char* NomeSemplice(const char* percorso) {
+    const char* barra = std::strrchr(percorso, '/');
+    return barra ? barra + 1 : percorso;
+}
+
+}  // namespace
+
+KermitPC::KermitPC(const Impostazioni& i, const char* programma)
+    : linea_(i.lineaKermit), velocita_(i.velocitaKermit), porta_(i.portaKermit),
+      timeout_(i.timeoutKermit), programma_(programma) {}
+
+KermitPC::~KermitPC() {
+    if (figlio_ > 0) Ferma();
+    Chiudi();
+}
+
+void KermitPC::Comandi(char* testo, size_t spazio, const char* linea, long velocita, long timeout) {
+    // What the server tells of each file goes to its standard output, which
+    // the status line reads; it has to be opened before the lock.
+    int n = std::snprintf(testo, spazio, "log transactions /dev/stdout, ");
+    if (linea)
+        // The line lies outside the folder: it is opened before the lock too.
+        n += std::snprintf(testo + n, spazio - size_t(n),
+                           "set modem type none, set line %s, set speed %ld, set carrier-watch off, "
+                           "set flow none, ",
+                           linea, velocita);
+    else
+        // A TCP connection is reliable: no acknowledgement waits for each window.
+        n += std::snprintf(testo + n, spazio - size_t(n), "set reliable on, set streaming on, ");
+    std::snprintf(testo + n, spazio - size_t(n),
+                  // The folder is the whole world: no path outside it, no
+                  // shell, no external program, and no way to undo it.
+                  "set root ., "
+                  "disable all, enable get, enable retrieve, enable delete, enable directory, "
+                  "enable send, enable finish, enable bye, "
+                  // What the PC sends never takes a name that is taken, nor
+                  // brings a path along, nor stays behind half received.
+                  "set receive pathnames off, set file collision discard, set file incomplete discard, "
+                  // Byte for byte, whatever the name of a file suggests.
+                  "set file type binary, set transfer mode manual, set file patterns off, "
+                  "set receive packet-length 9024, set window 32, "
+                  "set server idle-timeout %ld, server, exit",
+                  timeout);
+}
+
+void KermitPC::Stato(Macchina& m, const char* formato, ...) {
+    va_list argomenti;
+    va_start(argomenti, formato);
+    std::vsnprintf(m.stato.kermit, sizeof m.stato.kermit, formato, argomenti);
+    va_end(argomenti);
+    m.terminale.Aggiorna(m);
+}
+
+void KermitPC::Chiudi() {
+    if (ascolto_ >= 0) close(ascolto_);
+    if (resoconto_ >= 0) close(resoconto_);
+    ascolto_ = resoconto_ = -1;
+}
+
+bool KermitPC::Ascolta(Macchina& m) {
+    ascolto_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (ascolto_ < 0) return false;
+    int si = 1;
+    setsockopt(ascolto_, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+    sockaddr_in indirizzo{};
+    indirizzo.sin_family = AF_INET;
+    indirizzo.sin_port = htons(uint16_t(porta_));
+    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // this PC only, never the network
+    if (bind(ascolto_, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 || listen(ascolto_, 1) != 0) {
+        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: 127.0.0.1:%ld %s", porta_,
+                      errno == EADDRINUSE ? "in use" : "refused");
+        Chiudi();
+        return false;
+    }
+    Stato(m, "Kermit: waiting on 127.0.0.1:%ld", porta_);
+    return true;
+}
+
+bool KermitPC::Avvia(Macchina& m, int connessione) {
+    char comandi[1024];
+    Comandi(comandi, sizeof comandi, linea_, velocita_, timeout_);
+    int tubo[2];
+    if (pipe2(tubo, O_CLOEXEC) != 0) return false;
+    pid_t padre = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(tubo[0]);
+        close(tubo[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // A session of its own: no controlling terminal, so nothing it does
+        // reaches the PC's screen or reads its keys, and the terminal's
+        // Ctrl-C is the program's to handle. It goes when the program goes.
+        setsid();
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != padre) _exit(126);
+        sigset_t nessuno;
+        sigemptyset(&nessuno);
+        sigprocmask(SIG_SETMASK, &nessuno, nullptr);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT}) signal(s, SIG_DFL);
+        int nulla = open("/dev/null", O_RDWR);
+        if (nulla < 0) _exit(126);
+        dup2(nulla, 0);
+        dup2(tubo[1], 1);
+        dup2(tubo[1], 2);
+        if (connessione >= 0) dup2(connessione, DescrittoreConnessione);
+        for (int fd = connessione >= 0 ? DescrittoreConnessione + 1 : 3; fd < 1024; ++fd) close(fd);
+        char descrittore[8];
+        std::snprintf(descrittore, sizeof descrittore, "%d", DescrittoreConnessione);
+        const char* argomenti[10];
+        int a = 0;
+        argomenti[a++] = programma_;
+        argomenti[a++] = "-Y";  // no init file: nothing but these commands
+        argomenti[a++] = "-H";
+        argomenti[a++] = "-B";
+        if (connessione >= 0) {
+            argomenti[a++] = "-F";
+            argomenti[a++] = descrittore;
+        }
+        argomenti[a++] = "-C";
+        argomenti[a++] = comandi;
+        argomenti[a] = nullptr;
+        execvp(programma_, const_cast<char* const*>(argomenti));
+        _exit(127);
+    }
+    close(tubo[1]);
+    fcntl(tubo[0], F_SETFL, O_NONBLOCK);
+    resoconto_ = tubo[0];
+    figlio_ = pid;
+    lunghezza_ = 0;
+    file_[0] = 0;
+    if (connessione >= 0)
+        Stato(m, "Kermit: PC connected");
+    else
+        Stato(m, "Kermit: server on %s", linea_);
+    return true;
+}
+
+int KermitPC::Descrittore() const { return ascolto_ >= 0 ? ascolto_ : resoconto_; }
+
+void KermitPC::Pronta(Macchina& m) {
+    if (resoconto_ < 0) return;  // a PC knocks: the wait loop takes it
+    char blocco[512];
+    for (;;) {
+        ssize_t n = read(resoconto_, blocco, sizeof blocco);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            close(resoconto_);  // the server has ended: nothing more to poll
+            resoconto_ = -1;
+            return;
+        }
+        if (n < 0) return;
+        for (ssize_t k = 0; k < n; ++k) {
+            char c = blocco[k];
+            if (c == '\n' || c == '\r') {
+                riga_[lunghezza_] = 0;
+                if (lunghezza_) Riga(m, riga_);
+                lunghezza_ = 0;
+            } else if (lunghezza_ + 1 < sizeof riga_) {
+                riga_[lunghezza_++] = c;
+            }
+        }
+    }
+}
+
+// One line of the server's transaction log, told on the status line.
+void KermitPC::Riga(Macchina& m, char* riga) {
+    if (!std::strncmp(riga, "Sending ", 8)) {
+        std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 8));
+        Stato(m, "Kermit: sending %s", file_);
+    } else if (!std::strncmp(riga, "Receiving ", 10)) {
+        std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 10));
+        Stato(m, "Kermit: receiving %s", file_);
+    } else if (!std::strncmp(riga, " complete", 9)) {
+        Stato(m, "Kermit: %s done", file_);
+    } else if (!std::strncmp(riga, " deleted ", 9)) {
+        Stato(m, "Kermit: %s removed", NomeSemplice(riga + 9));
+    } else if (!std::strncmp(riga, "Protocol Error: ", 16)) {
+        Stato(m, "Kermit: %s", riga + 16);
+    }
+}
+
+bool KermitPC::Finito() {
+    if (figlio_ <= 0) return true;
+    int stato = 0;
+    pid_t r = waitpid(figlio_, &stato, WNOHANG);
+    if (r == 0) return false;
+    uscita_ = r == figlio_ && WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
+    figlio_ = -1;
+    return true;
+}
+
+void KermitPC::Ferma() {
+    if (figlio_ <= 0) return;
+    kill(figlio_, SIGTERM);
+    for (int k = 0; k < 100; ++k) {
+        if (Finito()) return;
+        usleep(10000);
+    }
+    kill(figlio_, SIGKILL);
+    waitpid(figlio_, nullptr, 0);
+    figlio_ = -1;
+}
+
+void KermitPC::Trasferisci(Macchina& m) {
+    bool iscritto = false;
+    for (Sorgente* s : m.sorgenti) iscritto |= s == this;
+    if (!iscritto) m.Aggiungi(this);
+    uscita_ = 0;
+    if (linea_ ? !Avvia(m, -1) : !Ascolta(m)) {
+        if (linea_) std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: cannot start");
+        m.stato.kermit[0] = 0;
+        m.terminale.Aggiorna(m);
+        return;
+    }
+    // Until a PC connects the timeout is ours; then the server keeps it.
+    const auto limite = steady_clock::now() + std::chrono::seconds(timeout_);
+    bool interrotto = false;
+    for (;;) {
+        if (m.terminale.SegnaleRicevuto()) {
+            interrotto = true;
+            break;
+        }
+        // Once the server has closed its output it is about to end: look often.
+        if (m.terminale.Attendi(m, ascolto_ < 0 && resoconto_ < 0 ? 10 : 200)) {
+            // The keypad belongs to the transfer: only Esc means something.
+            if (m.terminale.Prendi(m) == TastoEsc) {
+                interrotto = true;
+                break;
+            }
+            continue;
+        }
+        if (ascolto_ >= 0) {
+            int connessione = accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connessione >= 0) {
+                close(ascolto_);  // one PC: the next one is refused
+                ascolto_ = -1;
+                bool avviato = Avvia(m, connessione);
+                close(connessione);
+                if (!avviato) break;
+            } else if (steady_clock::now() >= limite) {
+                break;
+            }
+            continue;
+        }
+        if (resoconto_ >= 0) Pronta(m);
+        if (resoconto_ < 0 && Finito()) break;
+    }
+    Ferma();
+    if (resoconto_ >= 0) Pronta(m);
+    Chiudi();
+    if (uscita_ == 127)
+        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: %s not found", NomeSemplice(programma_));
+    else if (interrotto)
+        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: stopped");
+    m.stato.kermit[0] = 0;
+    m.terminale.Aggiorna(m);
+}

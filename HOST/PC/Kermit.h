@@ -1,0 +1,54 @@
+// The firmware's Kermit transfer on a PC: a C-Kermit server, run as a child
+// process in the program's folder and locked into it, serves one PC on a
+// serial line or on 127.0.0.1. The keypad stays live while it runs: Esc ends
+// it.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+
+#include "Impostazioni.h"
+#include "Macchina.h"
+
+class KermitPC : public ServizioKermit, public Sorgente {
+public:
+    // `programma`: the C-Kermit to run, found on PATH when it has no slash.
+    explicit KermitPC(const Impostazioni& i, const char* programma = "kermit");
+    ~KermitPC() override;
+
+    void Trasferisci(Macchina& m) override;
+
+    // The server's own report, read while it runs; it moves the status line.
+    int Descrittore() const override;
+    void Pronta(Macchina& m) override;
+
+    // The commands the server runs, for a line (`linea` set) or for a
+    // connection it is handed; also used to run a plain C-Kermit server with
+    // the same settings.
+    static void Comandi(char* testo, size_t spazio, const char* linea, long velocita, long timeout);
+
+private:
+    using Tempo = std::chrono::steady_clock::time_point;
+
+    bool Ascolta(Macchina& m);
+    bool Avvia(Macchina& m, int connessione);
+    bool Finito();
+    void Ferma();
+    void Stato(Macchina& m, const char* formato, ...) __attribute__((format(printf, 3, 4)));
+    void Riga(Macchina& m, char* riga);
+    void Chiudi();
+
+    const char* linea_;
+    long velocita_;
+    long porta_;
+    long timeout_;
+    const char* programma_;
+
+    int ascolto_ = -1;     // the listening socket while no PC is connected
+    int resoconto_ = -1;   // read end of the server's output
+    pid_t figlio_ = -1;
+    int uscita_ = 0;       // the server's exit status, once it has ended
+    char riga_[256] = {};
+    size_t lunghezza_ = 0;
+    char file_[64] = {};
+};
