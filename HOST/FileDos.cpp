@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -325,12 +326,22 @@ int ChiudiFile(FileDos* f) {
 }
 
 int ScriviFormato(FileDos* f, const char* formato, ...) {
-    char testo[512];
-    va_list argomenti;
+    char breve[512];
+    va_list argomenti, copia;
     va_start(argomenti, formato);
-    int n = std::vsnprintf(testo, sizeof testo, formato, argomenti);
+    va_copy(copia, argomenti);
+    int n = std::vsnprintf(breve, sizeof breve, formato, argomenti);
     va_end(argomenti);
-    if (n < 0 || n >= int(sizeof testo)) return -1;
+    // A longer text is rare; it gets room of its own rather than being cut.
+    std::string lungo;
+    const char* testo = breve;
+    if (n >= int(sizeof breve)) {
+        lungo.resize(size_t(n) + 1);
+        std::vsnprintf(&lungo[0], lungo.size(), formato, copia);
+        testo = lungo.c_str();
+    }
+    va_end(copia);
+    if (n < 0) return -1;
     ServizioFile& s = M90().file;
     for (int k = 0; k < n; ++k)
         if (s.ScriviCarattere(f, static_cast<unsigned char>(testo[k])) < 0) return -1;

@@ -372,5 +372,10 @@ int TerminalePC::Prendi(Macchina& m) {
     int codice = tasti_[primo_];
     primo_ = (primo_ + 1) % MaxTasti;
     --quanti_;
+    // A notice has been seen once the operator goes on with a key.
+    if (m.stato.avviso[0]) {
+        m.stato.avviso[0] = 0;
+        Aggiorna(m);
+    }
     return codice;
 }
