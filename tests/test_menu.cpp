@@ -2,20 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "Banco.h"
-#include "Variante.h"
+#include "PaginaMenu.h"
 
 namespace {
 
-const std::vector<std::string> PaginaMenu = {
-    M90_BANNER,
-    "--------------------",
-    M90_RECORD_FISSO ? "  Morvi (B) v.1.3   " : "     Morvi v.1.2    ",
-    "--------------------",
-    "        MENU  '     ",
-    " F1 - Acquisizione  ",
-    " F2 - Cancellazione ",
-    " F3 - Trasmissione  ",  // the 19-character line leaves the last cell as it was: blank
-};
+const std::vector<std::string>& PaginaMenu = PaginaMenuAttesa();
 
 int Esegui(Banco& b) {
     try {

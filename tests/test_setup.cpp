@@ -3,6 +3,7 @@
 
 #include "Banco.h"
 #include "MORVIKB/Setup.h"
+#include "PaginaMenu.h"
 #include "Variante.h"
 
 namespace {
@@ -216,16 +217,7 @@ TEST(Setup, IlCambioDiGiornoEDiMeseADisplayAperto) {
 }
 
 TEST(Setup, LaPaginaDiSediciColonneLasciaIlMenuAlMargine) {
-    const std::vector<std::string> menu = {
-        M90_BANNER,
-        "--------------------",
-        M90_RECORD_FISSO ? "  Morvi (B) v.1.3   " : "     Morvi v.1.2    ",
-        "--------------------",
-        "        MENU  '     ",
-        " F1 - Acquisizione  ",
-        " F2 - Cancellazione ",
-        " F3 - Trasmissione  ",
-    };
+    const std::vector<std::string>& menu = PaginaMenuAttesa();
     Banco b;
     b.orologio.Imposta(2008, 3, 5, 9, 0, 0);  // Mercoledì: line 2 reaches column 17
     b.terminale.Pausa();
