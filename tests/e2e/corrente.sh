@@ -88,10 +88,18 @@ lavora() {
         tm send-keys -t m F2
         aspetta "ELIMINAZIONE" || return 1
         python3 "$verifica" prima-rotazione "$cartella" "$disco" "$pc" "$fisso" || return 1
-        tm send-keys -t m 1
+        # The five steps take about a millisecond: half the cuts come at once
+        # behind the key, the rest within 6 ms.
         attesa=$(printf '0.%04d' $((RANDOM % 60)))
-        sleep "$attesa"
-        kill -9 "$pid"
+        if [ $((RANDOM % 2)) -eq 0 ]; then
+          attesa=0
+          tm send-keys -t m 1
+          kill -9 "$pid"
+        else
+          tm send-keys -t m 1
+          sleep "$attesa"
+          kill -9 "$pid"
+        fi
         ;;
       trasmissione)
         python3 "$verifica" prima-trasmissione "$cartella" "$disco" "$pc" "$fisso" || return 1
