@@ -246,12 +246,14 @@ int FileDosPosix::ScriviCarattere(FileDos* f, int c) {
 
 bool FileDosPosix::FineFile(FileDos* f) { return f->fine; }
 
+int FileDosPosix::SincronizzaSuDisco(int fd) { return fsync(fd); }
+
 int FileDosPosix::Chiudi(FileDos* f) {
     bool riuscito = !f->errore;
     if (f->scrive) {
         int fd = fileno(f->flusso);
         if (std::fflush(f->flusso) != 0) riuscito = false;
-        if (riuscito && fsync(fd) != 0) riuscito = false;
+        if (riuscito && SincronizzaSuDisco(fd) != 0) riuscito = false;
         if (!riuscito) {
             // What the disk refused is not offered again by the close, behind
             // the cut.

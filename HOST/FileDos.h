@@ -52,6 +52,11 @@ public:
     enum class ModoRinomina { Atomica, Collegamento, Controllo };
     static int RinominaSenzaSostituire(const char* vecchio, const char* nuovo, ModoRinomina primo);
 
+protected:
+    // Puts what a closing writer flushed onto the disk: 0 when it is there.
+    // A test's failing service refuses it here, behind the real flush.
+    virtual int SincronizzaSuDisco(int fd);
+
 private:
     int aperti_ = 0;
 };

@@ -3,19 +3,23 @@
 // call, or at every call. What fails, fails as a real disk fault does: a
 // refused write or close leaves the stream failed, so that its close reports
 // it and an append is taken back by the real service; a failed read ends
-// the stream's data.
+// the stream's data; a refused sync is refused inside the real close, after
+// its flush, as a disk that took the bytes but cannot keep them does.
 //
 //   FileGuasto guasto;
 //   guasto.Guasta(FileGuasto::Scrive, 3);   // the third write of the run
 //   Banco b(guasto);
 #pragma once
+#include <cerrno>
 #include <cstring>
 
 #include "HOST/FileDos.h"
 
 class FileGuasto : public ServizioFile {
 public:
-    enum Operazione { ApreRb, ApreRt, ApreWt, ApreAt, Legge, Scrive, Chiude, CambiaNome, Rimuove, Operazioni };
+    enum Operazione {
+        ApreRb, ApreRt, ApreWt, ApreAt, Legge, Scrive, Chiude, CambiaNome, Rimuove, Sincronizza, Operazioni
+    };
     static constexpr long Sempre = 0;
 
     // The n-th call of `op` (counted from 1 since the start or the last
@@ -66,7 +70,22 @@ public:
     }
     int Aperti() const override { return reale.Aperti(); }
 
-    FileDosPosix reale;
+    // The PC's service, with its sync behind this one's count.
+    class Reale : public FileDosPosix {
+    public:
+        explicit Reale(FileGuasto& g) : guasto_(g) {}
+
+    protected:
+        int SincronizzaSuDisco(int fd) override {
+            if (!guasto_.Fallisce(FileGuasto::Sincronizza)) return FileDosPosix::SincronizzaSuDisco(fd);
+            errno = EIO;
+            return -1;
+        }
+
+    private:
+        FileGuasto& guasto_;
+    };
+    Reale reale{*this};
 
 private:
     struct Guasto {
