@@ -101,6 +101,7 @@ schermo | grep -qF "│  Morvi (B) v.1.3   │" || fallito "MORVIKB: no title li
 schermo | grep -qF "│ F3 - Trasmissione  │" || fallito "MORVIKB: the menu page differs"
 $S send-keys -t m90 F1
 aspetta "Num.Rec.: [0000]"
+sleep 0.3   # acquisition too drops a key that waits once its page is drawn
 $S send-keys -t m90 -l "[A1]"
 $S send-keys -t m90 Enter
 aspetta "Num.Rec.: [0001]"
