@@ -10,7 +10,19 @@ set(VERSIONE ${PROJECT_VERSION})
 
 # The manual pages name the folder of the shipped logo, which is known only
 # when installing (cmake --install --prefix, or the package's /usr): the
-# build fills in everything else, the install step the folder.
+# build fills in everything else, the install step the folder, writing the
+# page straight to its place (not into the build folder, which an install
+# run as root would leave with files of root's).
+function(m90_percorso_installato variabile relativo)
+  if(IS_ABSOLUTE "${relativo}")
+    set(${variabile} "${relativo}" PARENT_SCOPE)
+  else()
+    set(${variabile} "\${CMAKE_INSTALL_PREFIX}/${relativo}" PARENT_SCOPE)
+  endif()
+endfunction()
+m90_percorso_installato(M90_LOGODIR_INSTALLATA "${CMAKE_INSTALL_DATADIR}/m90")
+m90_percorso_installato(M90_MAN1_INSTALLATA "${CMAKE_INSTALL_MANDIR}/man1")
+
 foreach(nome MORVIKB MORVIK)
   if(TARGET ${nome})
     install(TARGETS ${nome} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -24,13 +36,11 @@ foreach(nome MORVIKB MORVIK)
   set(LOGODIR "@LOGODIR@")
   configure_file(${CMAKE_SOURCE_DIR}/man/programma.1.in ${CMAKE_BINARY_DIR}/man/${nome}.1.in @ONLY)
   install(CODE "
-    if(IS_ABSOLUTE \"${CMAKE_INSTALL_DATADIR}\")
-      set(LOGODIR \"${CMAKE_INSTALL_DATADIR}/m90\")
-    else()
-      set(LOGODIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/m90\")
-    endif()
-    configure_file(\"${CMAKE_BINARY_DIR}/man/${nome}.1.in\" \"${CMAKE_BINARY_DIR}/man/${nome}.1\" @ONLY)")
-  install(FILES ${CMAKE_BINARY_DIR}/man/${nome}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set(LOGODIR \"${M90_LOGODIR_INSTALLATA}\")
+    set(pagina \"\$ENV{DESTDIR}${M90_MAN1_INSTALLATA}/${nome}.1\")
+    message(STATUS \"Installing: \${pagina}\")
+    configure_file(\"${CMAKE_BINARY_DIR}/man/${nome}.1.in\" \"\${pagina}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pagina}\")")
 endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/man/preleva-letture.1.in ${CMAKE_BINARY_DIR}/man/preleva-letture.1 @ONLY)
