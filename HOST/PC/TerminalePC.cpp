@@ -207,7 +207,7 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
     } else {
         char stato[160];
         std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s", m.stato.scanner ? "on" : "off",
-                      m.stato.beep ? "on" : "off", m.stato.volume, m.stato.kermit[0] ? "  Kermit: " : "",
+                      m.stato.beep ? "on" : "off", m.stato.volume, m.stato.kermit[0] ? "  " : "",
                       m.stato.kermit, m.stato.avviso[0] ? "  " : "", m.stato.avviso);
         Testo(riga, 0, stato, COLS);
     }

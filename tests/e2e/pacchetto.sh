@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The Debian package: built by CPack from the build folder, its declared
+# dependencies present on this machine, unpacked into a scratch root (the
+# machine is left as it was), its manual pages rendered, and the installed
+# programs run in tmux: the menu page, a transfer fetched by the installed
+# office script, the exit.
+# Usage: pacchetto.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+BUILD=$(cd "$1" && pwd)
+for comando in cpack dpkg-deb tmux kermit; do
+  command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
+done
+[ -f "$BUILD/CPackConfig.cmake" ] || { echo "SKIP: no CPack configuration in $BUILD"; exit 77; }
+T=$(mktemp -d /tmp/m90-e2e-pacchetto-XXXXXX)
+S="tmux -L m90-pacchetto-$$ -f /dev/null"
+PORTA=$((20000 + $$ % 20000))
+cleanup() {
+  $S kill-server 2>/dev/null || true
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+fallito() {
+  echo "FAIL: $*" >&2
+  $S capture-pane -p -t m90 >&2 2>/dev/null || true
+  exit 1
+}
+
+# The package. CPack works in its own folder, not in the build folder.
+(cd "$BUILD" && cpack -G DEB -B "$T/pk" >"$T/cpack.log" 2>&1) || { cat "$T/cpack.log" >&2; fallito "cpack"; }
+deb=$(ls "$T"/pk/*.deb)
+[ "$(dpkg-deb -f "$deb" Package)" = m90-morvi ] || fallito "package name $(dpkg-deb -f "$deb" Package)"
+dipendenze=$(dpkg-deb -f "$deb" Depends)
+for p in libncursesw6 libtinfo6 ckermit; do
+  [[ ", $dipendenze," == *", $p"[\ ,]* ]] || fallito "Depends lacks $p: $dipendenze"
+done
+# Each declared dependency is what a machine that runs the programs has:
+# installed, at the version asked for.
+IFS=',' read -ra voci <<<"$dipendenze"
+for voce in "${voci[@]}"; do
+  voce=$(echo "$voce" | xargs)
+  nome=${voce%% *}
+  installata=$(dpkg-query -W -f='${Status} ${Version}' "$nome" 2>/dev/null) || fallito "$nome is not installed"
+  [[ $installata == "install ok installed "* ]] || fallito "$nome: $installata"
+  if [[ $voce =~ \((.+)\ (.+)\) ]]; then
+    dpkg --compare-versions "${installata##* }" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" ||
+      fallito "$nome ${installata##* } is not ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+  fi
+done
+
+R=$T/root
+dpkg-deb -x "$deb" "$R"
+for f in bin/MORVIKB bin/MORVIK bin/preleva-letture share/m90/LOGO2.MAT \
+  share/man/man1/MORVIKB.1 share/man/man1/MORVIK.1 share/man/man1/preleva-letture.1; do
+  [ -f "$R/usr/$f" ] || fallito "the package has no /usr/$f"
+done
+cmp -s "$R/usr/share/m90/LOGO2.MAT" "$BUILD/LOGO2.MAT" || fallito "the shipped LOGO2.MAT differs"
+if ldd "$R/usr/bin/MORVIKB" | grep -q "not found"; then fallito "$(ldd "$R/usr/bin/MORVIKB")"; fi
+# The manual pages render without a warning and name where the logo is.
+if command -v man >/dev/null; then
+  for f in "$R"/usr/share/man/man1/*.1; do
+    avvisi=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$f" 2>&1 >/dev/null)
+    [ -z "$avvisi" ] || fallito "$(basename "$f"): $avvisi"
+  done
+fi
+grep -qF "/usr/share/m90/LOGO2.MAT" "$R/usr/share/man/man1/MORVIKB.1" || fallito "MORVIKB.1 does not name /usr/share/m90"
+
+schermo() { $S capture-pane -p -t m90; }
+aspetta() {
+  local k
+  for k in $(seq 200); do
+    schermo | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fallito "'$1' never shown"
+}
+fine() {
+  local k
+  for k in $(seq 200); do
+    [ -s "$T/disco/rc" ] && { cat "$T/disco/rc"; return 0; }
+    sleep 0.05
+  done
+  fallito "the program did not end"
+}
+# As the manual page says: a folder of its own with the shipped logo in it.
+avvia() {
+  $S kill-server 2>/dev/null || true
+  rm -f "$T/disco/rc"
+  $S new-session -d -s m90 -x 80 -y 24 \
+    "cd $T/disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA $R/usr/bin/$1 2>err; echo \$? >rc; sleep 60"
+  aspetta "█"
+  aspetta "MENU"
+  # The start-up drops a key that waits once the menu is drawn.
+  sleep 0.3
+}
+mkdir "$T/disco" "$T/ufficio"
+cp "$R/usr/share/m90/LOGO2.MAT" "$T/disco/"
+
+avvia MORVIKB
+schermo | grep -qF "│  Morvi (B) v.1.3   │" || fallito "MORVIKB: no title line"
+schermo | grep -qF "│ F3 - Trasmissione  │" || fallito "MORVIKB: the menu page differs"
+$S send-keys -t m90 F1
+aspetta "Num.Rec.: [0000]"
+sleep 0.3   # acquisition too drops a key that waits once its page is drawn
+$S send-keys -t m90 -l "[A1]"
+$S send-keys -t m90 Enter
+aspetta "Num.Rec.: [0001]"
+$S send-keys -t m90 F4
+aspetta "MENU"
+$S send-keys -t m90 F3
+aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
+"$R/usr/bin/preleva-letture" 127.0.0.1:$PORTA "$T/ufficio" >"$T/preleva.log" 2>&1 || { cat "$T/preleva.log" >&2; fallito "preleva-letture"; }
+[ "$(od -c <"$T/ufficio/LETTURE.TXT")" = "$(printf '%-12s\r\n' A1 | od -c)" ] || fallito "the fetched file differs: $(od -c <"$T/ufficio/LETTURE.TXT")"
+aspetta "cancellare"
+$S send-keys -t m90 0
+aspetta "MENU"
+$S send-keys -t m90 Escape
+[ "$(fine)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/disco/rc")"
+[ "$(od -c <"$T/disco/LETTURE.TXT")" = "$(printf '%-14s\r\n' '[A1]' | od -c)" ] || fallito "the readings were not put back"
+
+avvia MORVIK
+schermo | grep -qF "│     Morvi v.1.2    │" || fallito "MORVIK: no title line"
+$S send-keys -t m90 Escape
+[ "$(fine)" = 0 ] || fallito "MORVIK: exit status $(cat "$T/disco/rc")"
+
+echo "pacchetto: ok ($(basename "$deb"), Depends: $dipendenze)"
