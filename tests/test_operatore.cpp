@@ -4,9 +4,10 @@
 // (Modello.h) after every step, and every reading counted on the screen
 // looked for on the disk.
 //
-//   M90_OPERATORE_SESSIONI=N   how many sessions (default below)
-//   M90_OPERATORE_SEME=S       seed of the first session; a failure prints the
-//                              seed that replays it alone with N=1
+//   M90_OPERATORE_SESSIONI=N   sessions in each of the four blocks (default 500)
+//   M90_OPERATORE_SEME=S       seed of the first session of block 0; block k
+//                              starts at S + k * N. A failure prints the
+//                              command that replays its session alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +28,8 @@ using PC = Modello::PC;
 using Pagina = Modello::Pagina;
 using namespace modello;  // key codes
 
-constexpr long SessioniDiNorma = 1500;
+constexpr int Blocchi = 4;
+constexpr long SessioniPerBlocco = 500;
 constexpr unsigned long SemeDiNorma = 1;
 
 const char* const NomiFile[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTURE.002",
@@ -209,7 +211,9 @@ private:
             for (int i = Caso(40); i > 0; --i) byte += char(Caso(256));
             return byte;
         }
-        for (int r = Caso(6); r > 0; --r) {
+        // Now and then a long file, so that counts reach five digits.
+        int righe = Prob(2) ? 9990 + Caso(20) : Caso(6);
+        for (int r = righe; r > 0; --r) {
             std::string codice;
             for (int i = Caso(19); i > 0; --i) codice += "AZ09[]-. "[Caso(9)];
             if (Prob(50)) codice.resize(14, ' ');
@@ -368,9 +372,12 @@ private:
             if (r < 36) {
                 Scansione(CodiceScansione());
             } else if (r < 41) {
-                // ENTER already waiting after a record: the code is shown again.
+                // A key already waiting after a record, with no scanner read
+                // between: ENTER shows the code again, a character starts a
+                // code of its own.
                 Scansione(CodiceScansione());
-                Tasto(ENTER);
+                int k = Prob(50) ? ENTER : CarattereCodice();
+                Tasto(k == ESC ? 'E' : k);
             } else if (r < 64) {
                 int k = Prob(8) ? BS : CarattereCodice();
                 Tasto(k == ESC ? 'E' : k);
@@ -387,7 +394,13 @@ private:
             }
             break;
         case Pagina::Manuale:
-            if (r < 58) {
+            if (r < 12) {
+                // A long code, checked key by key: the field ends at 24.
+                for (int n = 8 + Caso(22); n > 0; --n) {
+                    Tasto(CarattereCodice());
+                    if (n > 1) Verifica();
+                }
+            } else if (r < 58) {
                 Tasto(CarattereCodice());
             } else if (r < 64) {
                 Tasto(BS);
@@ -617,9 +630,13 @@ long DaAmbiente(const char* nome, long diNorma) {
 
 }  // namespace
 
-TEST(Operatore, SessioniCasualiControIlModello) {
-    const long sessioni = DaAmbiente("M90_OPERATORE_SESSIONI", SessioniDiNorma);
-    const unsigned long primo = static_cast<unsigned long>(DaAmbiente("M90_OPERATORE_SEME", long(SemeDiNorma)));
+// Four blocks of sessions, which ctest runs side by side.
+class Operatore : public testing::TestWithParam<int> {};
+
+TEST_P(Operatore, SessioniCasualiControIlModello) {
+    const long sessioni = DaAmbiente("M90_OPERATORE_SESSIONI", SessioniPerBlocco);
+    const unsigned long primo =
+        static_cast<unsigned long>(DaAmbiente("M90_OPERATORE_SEME", long(SemeDiNorma)) + GetParam() * sessioni);
     long passi = 0, contate = 0, trasferimenti = 0, corse = 0;
     std::map<std::string, long> scartate;
     for (long n = 0; n < sessioni; ++n) {
@@ -636,7 +653,9 @@ TEST(Operatore, SessioniCasualiControIlModello) {
         b.m.kermit = &pc;
         std::string errore = Esecuzione(s, b, pc).Esegui();
         if (!errore.empty()) {
-            ADD_FAILURE() << errore << "Replay: M90_OPERATORE_SEME=" << s.seme << " M90_OPERATORE_SESSIONI=1";
+            ADD_FAILURE() << errore << "Replay: M90_OPERATORE_SEME=" << s.seme
+                          << " M90_OPERATORE_SESSIONI=1 test_" << (M90_RECORD_FISSO ? "MORVIKB" : "MORVIK")
+                          << " --gtest_filter='*Operatore*/0'";
             return;
         }
         passi += s.passi, contate += s.contate, trasferimenti += s.trasferimenti;
@@ -647,3 +666,5 @@ TEST(Operatore, SessioniCasualiControIlModello) {
               << " checked steps, " << contate << " readings counted, " << trasferimenti << " transfers\n";
     for (const auto& [perche, quante] : scartate) std::cout << "  dropped on purpose: " << quante << ", " << perche << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocchi, Operatore, testing::Range(0, Blocchi));
