@@ -22,6 +22,7 @@ tagli=${M90_TAGLI:-26}
 lavoratori=8
 base=$(mktemp -d /tmp/m90-e2e-corrente-XXXXXX)
 presa="m90-corrente-$$"
+. "$(dirname "$0")/aiuti/tmux.sh"
 
 pulisci() {
   local w
@@ -118,7 +119,7 @@ lavora() {
     # The pane goes with the program.
     local _
     for _ in $(seq 1 100); do tm has-session -t m 2>/dev/null || break; sleep 0.05; done
-    tm kill-server 2>/dev/null
+    tmux_fine "$sock"
     local esito
     esito=$(python3 "$verifica" dopo "$cartella" "$disco" "$pc" "$fisso" "$tipo" "${argomenti[@]}") || {
       echo "w$id cut $k ($tipo after ${attesa}s): $esito"

@@ -11,6 +11,7 @@ for p in MORVIKB MORVIK; do
 done
 base=$(mktemp -d /tmp/m90-e2e-pieno-XXXXXX)
 presa="m90-pieno-$$"
+. "$(dirname "$0")/aiuti/tmux.sh"
 tm() { tmux -L "$presa" -f /dev/null "$@"; }
 pulisci() {
   exec 3>&- 2>/dev/null
@@ -99,7 +100,7 @@ for programma in MORVIKB MORVIK; do
     exit 1
   fi
   echo "$programma: fatal page at record $((confermati + 1)), $confermati records kept whole ($(stat -c %s "$disco/LETTURE.TXT") bytes)"
-  tm kill-server 2>/dev/null
+  tmux_fine "$presa"
   umount -l "$disco"
 done
 echo "PASS"

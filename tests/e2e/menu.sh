@@ -6,7 +6,10 @@
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 T=$(mktemp -d /tmp/m90-e2e-menu-XXXXXX)
-S="tmux -L m90-menu-$$ -f /dev/null"
+# Each start gets a server of its own: a new session on a server that is
+# still going away fails with "server exited unexpectedly".
+N=0
+S="tmux -L m90-menu-$$-$N -f /dev/null"
 cleanup() {
   $S kill-server 2>/dev/null || true
   rm -rf "$T"
@@ -46,6 +49,8 @@ fine() {
 # Starts a program in a fresh 80 x 24 terminal, in $T, with the settings given.
 avvia() {
   $S kill-server 2>/dev/null || true
+  N=$((N + 1))
+  S="tmux -L m90-menu-$$-$N -f /dev/null"
   rm -f "$T/rc" "$T/err" "$T/pid"
   $S new-session -d -s m90 -x 80 -y 24 \
     "cd $T && stty -g >stty0; sh -c 'echo \$\$ >pid; exec env $*' 2>err; echo \$? >rc.new; stty -g >stty1; mv rc.new rc; sleep 60"

@@ -13,6 +13,7 @@ done
 [ -f "$BUILD/CPackConfig.cmake" ] || { echo "SKIP: no CPack configuration in $BUILD"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-pacchetto-XXXXXX)
 S="tmux -L m90-pacchetto-$$ -f /dev/null"
+. "$(dirname "$0")/aiuti/tmux.sh"
 PORTA=$((20000 + $$ % 20000))
 cleanup() {
   $S kill-server 2>/dev/null || true
@@ -84,7 +85,7 @@ fine() {
 }
 # As the manual page says: a folder of its own with the shipped logo in it.
 avvia() {
-  $S kill-server 2>/dev/null || true
+  tmux_fine "m90-pacchetto-$$"
   rm -f "$T/disco/rc"
   $S new-session -d -s m90 -x 80 -y 24 \
     "cd $T/disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA $R/usr/bin/$1 2>err; echo \$? >rc; sleep 60"
