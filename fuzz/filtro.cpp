@@ -1,9 +1,12 @@
 // The filtered copy on an arbitrary readings file: the file offered to the
 // PC is the readings read as DOS text, less every bracket, written back as
 // DOS text; the readings themselves come through whole, under the name the
-// PC's choice leaves them.
+// PC's choice leaves them. With one disk fault put anywhere in the run (an
+// open, a read, a write, a close, a rename or a remove that fails), the
+// readings are still never lost and never offered in part.
 #include "Ambiente.h"
 #include "MAGAZ/Trasmissione.h"
+#include "tests/FileGuasto.h"
 #include "tests/PCFinto.h"
 
 namespace {
@@ -21,33 +24,56 @@ std::string Filtrata(const std::string& letture) {
 
 const char Vecchie[] = "VECCHIE\r\n";
 
+// This target's own bench: the real files behind a service that fails when
+// told to.
+FileGuasto& Guasto() {
+    static FileGuasto g;
+    return g;
+}
+Banco& BancoFiltro() {
+    static Banco b(Guasto());
+    return b;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
-    Banco& b = BancoFuzz();
+    Banco& b = BancoFiltro();
+    FileGuasto& guasto = Guasto();
     Lettore in(dati, n);
+    // 1: the PC takes the copy away; 2: an old LETTURE.OK; 4: an old
+    // TMP.000; 8: no readings file; 16: one disk fault, told by two bytes.
     uint8_t scelte = in.Byte();
+    const bool senzaLetture = scelte & 8, conGuasto = scelte & 16;
+    FileGuasto::Operazione op = FileGuasto::Operazioni;
+    long chiamata = 0;
+    if (conGuasto) {
+        op = static_cast<FileGuasto::Operazione>(in.Byte() % FileGuasto::Operazioni);
+        chiamata = in.Byte() % 8 + 1;
+    }
     const std::string letture = in.Resto();
-    const bool senzaLetture = scelte & 8;
 
     PCFinto pc;
     pc.rimuove = scelte & 1;
     b.m.kermit = &pc;
-    // Left by an earlier transmission, or an earlier run that broke off.
     if (scelte & 2) ScriviTutto("LETTURE.OK", Vecchie);
     if (scelte & 4) ScriviTutto("TMP.000", "AVANZO");
     if (!senzaLetture) ScriviTutto("LETTURE.TXT", letture);
 
+    guasto.Azzera();
+    if (conGuasto) guasto.Guasta(op, chiamata);
     FiltraLetture();
+    const bool guastato = conGuasto && guasto.Falliti(op) > 0;
+    guasto.Azzera();
 
+    const std::string atteso = Filtrata(letture);
     if (senzaLetture) {
         VERIFICA(pc.chiamate == 0);
         VERIFICA(!Esiste("LETTURE.TXT"));
         VERIFICA(Esiste("LETTURE.OK") == bool(scelte & 2));
         VERIFICA(Esiste("TMP.000") == bool(scelte & 4));
-    } else {
-        const std::string atteso = Filtrata(letture);
-        VERIFICA(pc.chiamate == 1);
+    } else if (!guastato) {
+        VERIFICA(pc.chiamate == 1 && pc.presente);
         VERIFICA(pc.offerto == atteso);
         VERIFICA(pc.tenuto == letture);
         VERIFICA(!pc.tmpPresente);
@@ -59,6 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
             VERIFICA(Leggi("LETTURE.OK") == letture);
         }
         VERIFICA(!Esiste("TMP.000"));
+    } else {
+        // What the PC was offered, if anything, is the whole copy or the
+        // whole readings, never part of either.
+        VERIFICA(pc.chiamate <= 1);
+        if (pc.presente) VERIFICA(pc.offerto == atteso || pc.offerto == letture);
+        // The readings stay on the disk, or went to the PC whole.
+        bool salve = (Esiste("LETTURE.TXT") && Leggi("LETTURE.TXT") == letture) ||
+                     (Esiste("LETTURE.OK") && Leggi("LETTURE.OK") == letture) ||
+                     (pc.rimuove && pc.presente && pc.offerto == letture);
+        VERIFICA(salve);
     }
     VERIFICA(M90().file.Aperti() == 0);
 

@@ -11,8 +11,10 @@ struct PCFinto : ServizioKermit {
     int chiamate = 0;
     std::string offerto, tenuto;
     bool tmpPresente = false;
+    bool presente = false;  // a LETTURE.TXT was there to fetch
     void Trasferisci(Macchina&) override {
         ++chiamate;
+        presente = Esiste("LETTURE.TXT");
         offerto = Leggi("LETTURE.TXT");
         tenuto = Leggi("LETTURE.OK");
         tmpPresente = Esiste("TMP.000");
