@@ -25,7 +25,9 @@ void FiltraLetture() {
             break;
         }
     }
-    ChiudiFile(LeggiFile);
+    // A read that failed ends the data as the end of the file does; only
+    // the close of the reader tells the two apart.
+    if (ChiudiFile(LeggiFile) != 0) intera = false;
     if (ChiudiFile(ScriviFile) != 0) intera = false;
     // Part of the readings must never reach the PC as if it were all of them:
     // with no whole copy nothing is renamed and nothing is offered.
