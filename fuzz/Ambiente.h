@@ -1,6 +1,7 @@
 // What every fuzz target shares: one bench for the whole run (a folder made
-// once, the current folder, with the real PC file service), a check that
-// stops the run where an invariant breaks, and a small reader of the input.
+// once, the current folder, with the real PC file service behind one that
+// fails when told to), a check that stops the run where an invariant
+// breaks, and a small reader of the input.
 #pragma once
 #include <unistd.h>
 
@@ -11,11 +12,17 @@
 #include <string>
 
 #include "tests/Banco.h"
+#include "tests/FileGuasto.h"
 
 // Made on the first input and kept: a fresh folder per input would cost
 // more than the input itself. Each target removes its files after a run.
+// The real files stand behind a service that fails only when told to.
+inline FileGuasto& GuastoFuzz() {
+    static FileGuasto g;
+    return g;
+}
 inline Banco& BancoFuzz() {
-    static Banco b;
+    static Banco b(GuastoFuzz());
     return b;
 }
 

@@ -6,7 +6,6 @@
 // readings are still never lost and never offered in part.
 #include "Ambiente.h"
 #include "MAGAZ/Trasmissione.h"
-#include "tests/FileGuasto.h"
 #include "tests/PCFinto.h"
 
 namespace {
@@ -24,22 +23,11 @@ std::string Filtrata(const std::string& letture) {
 
 const char Vecchie[] = "VECCHIE\r\n";
 
-// This target's own bench: the real files behind a service that fails when
-// told to.
-FileGuasto& Guasto() {
-    static FileGuasto g;
-    return g;
-}
-Banco& BancoFiltro() {
-    static Banco b(Guasto());
-    return b;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
-    Banco& b = BancoFiltro();
-    FileGuasto& guasto = Guasto();
+    Banco& b = BancoFuzz();
+    FileGuasto& guasto = GuastoFuzz();
     Lettore in(dati, n);
     // 1: the PC takes the copy away; 2: an old LETTURE.OK; 4: an old
     // TMP.000; 8: no readings file; 16: one disk fault, told by two bytes.

@@ -1,6 +1,8 @@
 // One record from an arbitrary code buffer: the readings file then holds
 // exactly one line of the program's layout, and the count grows by one with
-// each record appended.
+// each record appended. A second append meets a disk fault when the input
+// asks for one (the open, a write or the close fails): it then reports
+// failure and leaves the file as it was, else it adds the same line again.
 #include <cstring>
 
 #include "Ambiente.h"
@@ -26,19 +28,33 @@ std::string Riga(const char* buffer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     BancoFuzz();
+    FileGuasto& guasto = GuastoFuzz();
     // The code buffer of acquisition: 130 bytes, the last one always zero
     // (a code holds at most 129 characters). Behind the input it is zero.
     char szBuffer[130] = {};
     std::memcpy(szBuffer, dati, n < 129 ? n : 129);
+    // Two bytes past the code, if there are any: which step fails, and at
+    // which of its calls.
+    static const FileGuasto::Operazione Passi[] = {FileGuasto::ApreAt, FileGuasto::Scrive, FileGuasto::Chiude};
+    const bool conGuasto = n > 130;
+    const FileGuasto::Operazione op = conGuasto ? Passi[dati[129] % 3] : FileGuasto::Operazioni;
+    const long chiamata = conGuasto ? dati[130] % 140 + 1 : 0;
 
     const std::string riga = Riga(szBuffer);
+    VERIFICA(riga.size() == (M90_RECORD_FISSO ? 16 : std::strlen(szBuffer) + 2));
     VERIFICA(ContaRecord("LETTURE.TXT", '\n') == 0);
     VERIFICA(ScriviRecord(szBuffer));
     VERIFICA(Leggi("LETTURE.TXT") == riga);
     VERIFICA(ContaRecord("LETTURE.TXT", '\n') == 1);
-    VERIFICA(ScriviRecord(szBuffer));
-    VERIFICA(Leggi("LETTURE.TXT") == riga + riga);
-    VERIFICA(ContaRecord("LETTURE.TXT", '\n') == 2);
+
+    guasto.Azzera();
+    if (conGuasto) guasto.Guasta(op, chiamata);
+    const bool scritto = ScriviRecord(szBuffer);
+    const bool guastato = conGuasto && guasto.Falliti(op) > 0;
+    guasto.Azzera();
+    VERIFICA(scritto != guastato);
+    VERIFICA(Leggi("LETTURE.TXT") == (scritto ? riga + riga : riga));
+    VERIFICA(ContaRecord("LETTURE.TXT", '\n') == (scritto ? 2 : 1));
     VERIFICA(M90().file.Aperti() == 0);
 
     Togli("LETTURE.TXT");
