@@ -37,6 +37,7 @@ fuzz_record_MORVIK:record:131"
 mkdir -p "$build/log"
 while IFS=: read -r binario nome lunghezza; do
   corpus="$build/corpus/$binario" crash="$build/crash/$binario"
+  rm -rf "$crash"
   mkdir -p "$corpus" "$crash" "$tmp/$binario"
   semi=("$radice/fuzz/corpus/$nome")
   [ -d "$radice/fuzz/regressioni/$nome" ] && semi+=("$radice/fuzz/regressioni/$nome")
