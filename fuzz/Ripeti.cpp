@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
         std::ifstream f(p, std::ios::binary);
         std::vector<char> dati{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
         std::fprintf(stderr, "%s\n", p.filename().c_str());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(dati.data()), dati.size());
+        // Never a null pointer, as under the fuzzer: an empty input too
+        // points somewhere.
+        dati.push_back(0);
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(dati.data()), dati.size() - 1);
     }
     std::printf("%zu inputs\n", ingressi.size());
     return ingressi.empty() ? 1 : 0;

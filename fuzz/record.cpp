@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     // The code buffer of acquisition: 130 bytes, the last one always zero
     // (a code holds at most 129 characters). Behind the input it is zero.
     char szBuffer[130] = {};
-    std::memcpy(szBuffer, dati, n < 129 ? n : 129);
+    if (n) std::memcpy(szBuffer, dati, n < 129 ? n : 129);
     // Two bytes past the code, if there are any: which step fails, and at
     // which of its calls.
     static const FileGuasto::Operazione Passi[] = {FileGuasto::ApreAt, FileGuasto::Scrive, FileGuasto::Chiude};
