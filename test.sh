@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/ and runs every test through ctest;
 # then builds the unit tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ and runs them there.
+# UndefinedBehaviorSanitizer into build-asan/ and runs them there; last, it
+# runs the fuzz targets for a bounded time (fuzz/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/dipendenze.sh
@@ -19,3 +20,10 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DM90_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -LE e2e)
+
+# ---- Fuzzing ----------------------------------------------------------------
+# Every libFuzzer target (clang, with AddressSanitizer and UBSan) into
+# build-fuzz/, all at once, each for M90_FUZZ_SECONDI seconds (20 unless
+# set), from the seed corpus and the kept regressions in fuzz/.
+fuzz/run.sh build-fuzz "${M90_FUZZ_SECONDI:-20}"
+# ---- end of fuzzing ---------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -105,8 +106,11 @@ public:
 class CartellaTemporanea {
 public:
     CartellaTemporanea() {
-        char modello[] = "/tmp/m90-test-XXXXXX";
-        percorso = mkdtemp(modello);
+        // $TMPDIR when set: a run of many short sessions (fuzzing) may put
+        // them on a memory file system.
+        const char* base = std::getenv("TMPDIR");
+        std::string modello = std::string(base && *base ? base : "/tmp") + "/m90-test-XXXXXX";
+        percorso = mkdtemp(&modello[0]);
         vecchia = std::filesystem::current_path();
         std::filesystem::current_path(percorso);
     }

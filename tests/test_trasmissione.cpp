@@ -15,26 +15,11 @@
 #include <thread>
 
 #include "Banco.h"
+#include "PCFinto.h"
 #include "HOST/PC/Kermit.h"
 #include "MAGAZ/Trasmissione.h"
 
 namespace {
-
-// The PC as the filter tests need it: it sees what is offered, and takes the
-// file away (RETRIEVE) or leaves it (GET).
-struct PCFinto : ServizioKermit {
-    bool rimuove = false;
-    int chiamate = 0;
-    std::string offerto, tenuto;
-    bool tmpPresente = false;
-    void Trasferisci(Macchina&) override {
-        ++chiamate;
-        offerto = Leggi("LETTURE.TXT");
-        tenuto = Leggi("LETTURE.OK");
-        tmpPresente = Esiste("TMP.000");
-        if (rimuove) std::remove("LETTURE.TXT");
-    }
-};
 
 struct CasoFiltro {
     const char* nome;
