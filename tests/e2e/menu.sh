@@ -10,6 +10,7 @@ T=$(mktemp -d /tmp/m90-e2e-menu-XXXXXX)
 # still going away fails with "server exited unexpectedly".
 N=0
 S="tmux -L m90-menu-$$-$N -f /dev/null"
+. "$(dirname "$0")/aiuti/tmux.sh"
 cleanup() {
   $S kill-server 2>/dev/null || true
   rm -rf "$T"
@@ -29,23 +30,9 @@ fallito() {
   exit 1
 }
 # Waits (at most 10 s) until the screen holds the text.
-aspetta() {
-  local k
-  for k in $(seq 200); do
-    schermo | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fallito "'$1' never shown"
-}
+aspetta() { tmux_aspetta "m90-menu-$$-$N" m90 "$1" || fallito "'$1' never shown"; }
 # Waits (at most 10 s) for the program's end; prints its status.
-fine() {
-  local k
-  for k in $(seq 200); do
-    [ -s "$T/rc" ] && { cat "$T/rc"; return 0; }
-    sleep 0.05
-  done
-  fallito "the program did not end"
-}
+fine() { aspetta_uscita "$T/rc" || fallito "the program did not end"; }
 # Starts a program in a fresh 80 x 24 terminal, in $T, with the settings given.
 avvia() {
   $S kill-server 2>/dev/null || true

@@ -67,22 +67,8 @@ fi
 grep -qF "/usr/share/m90/LOGO2.MAT" "$R/usr/share/man/man1/MORVIKB.1" || fallito "MORVIKB.1 does not name /usr/share/m90"
 
 schermo() { $S capture-pane -p -t m90; }
-aspetta() {
-  local k
-  for k in $(seq 200); do
-    schermo | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fallito "'$1' never shown"
-}
-fine() {
-  local k
-  for k in $(seq 200); do
-    [ -s "$T/disco/rc" ] && { cat "$T/disco/rc"; return 0; }
-    sleep 0.05
-  done
-  fallito "the program did not end"
-}
+aspetta() { tmux_aspetta "m90-pacchetto-$$" m90 "$1" || fallito "'$1' never shown"; }
+fine() { aspetta_uscita "$T/disco/rc" || fallito "the program did not end"; }
 # As the manual page says: a folder of its own with the shipped logo in it.
 avvia() {
   tmux_fine "m90-pacchetto-$$"

@@ -11,3 +11,25 @@ tmux_fine() {
     sleep 0.02
   done
 }
+
+# Waits until the pane $2 of the server on socket $1 shows the text $3, for
+# at most $4 seconds (10). Fails when it never does.
+tmux_aspetta() {
+  local k
+  for k in $(seq 1 $(( ${4:-10} * 20 ))); do
+    tmux -L "$1" capture-pane -p -t "$2" 2>/dev/null | grep -qF -- "$3" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits for the file $1 that holds a program's exit status, for at most $2
+# seconds (10), and prints it. Fails when it never comes.
+aspetta_uscita() {
+  local k
+  for k in $(seq 1 $(( ${2:-10} * 20 ))); do
+    [ -s "$1" ] && { cat "$1"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
