@@ -216,8 +216,42 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
     mvaddnstr(riga + 1, 0, legenda, COLS);
 }
 
+bool TerminalePC::Cambiato(const Macchina& m) const {
+    const Disegnato& d = disegnato_;
+    const StatoFirmware& a = m.stato;
+    const StatoFirmware& b = d.stato;
+    if (!d.valido || d.linee != LINES || d.colonne != COLS) return true;
+    if (a.fontGrande != b.fontGrande || a.cursore != b.cursore || a.beep != b.beep || a.volume != b.volume ||
+        a.scanner != b.scanner || std::strcmp(a.kermit, b.kermit) || std::strcmp(a.avviso, b.avviso))
+        return true;
+    // The prompt changes only by a key, which changes its length.
+    if (d.scansione != scansione_ || d.lunghezza != lunghezza_) return true;
+    if (d.colonna != m.schermo.Colonna() || d.riga != m.schermo.Riga()) return true;
+    for (int r = 0; r < Schermo::Righe; ++r)
+        if (std::memcmp(d.celle[r], m.schermo.Linea(r + 1), Schermo::Colonne)) return true;
+    for (int r = 0; r < Schermo::RigheGrafiche; ++r)
+        if (std::memcmp(d.grafica[r], m.schermo.Grafica(r), Schermo::ByteRigaGrafica)) return true;
+    return false;
+}
+
+void TerminalePC::Ricorda(const Macchina& m) {
+    Disegnato& d = disegnato_;
+    d.valido = true;
+    d.linee = LINES;
+    d.colonne = COLS;
+    d.stato = m.stato;
+    d.scansione = scansione_;
+    d.lunghezza = lunghezza_;
+    d.colonna = m.schermo.Colonna();
+    d.riga = m.schermo.Riga();
+    for (int r = 0; r < Schermo::Righe; ++r) std::memcpy(d.celle[r], m.schermo.Linea(r + 1), Schermo::Colonne);
+    for (int r = 0; r < Schermo::RigheGrafiche; ++r)
+        std::memcpy(d.grafica[r], m.schermo.Grafica(r), Schermo::ByteRigaGrafica);
+}
+
 void TerminalePC::Aggiorna(const Macchina& m) {
-    if (!schermoPreso) return;
+    if (!schermoPreso || !Cambiato(m)) return;
+    Ricorda(m);
     bool logo = m.stato.fontGrande;
     int righe = (logo ? LineeLogo : Schermo::Righe) + 2;
     int colonne = (logo ? ColonneLogo : Schermo::Colonne) + 2;
@@ -251,6 +285,7 @@ void TerminalePC::Aggiorna(const Macchina& m) {
 }
 
 void TerminalePC::Ridimensiona(Macchina& m) {
+    disegnato_.valido = false;
     winsize w;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) resizeterm(w.ws_row, w.ws_col);
     Aggiorna(m);
@@ -318,7 +353,13 @@ void TerminalePC::LeggiTasti(Macchina& m) {
 bool TerminalePC::Aspetta(Macchina& m, int ms, bool soloTasti) {
     long inizio = Millisecondi();
     for (;;) {
-        LeggiTasti(m);
+        // The library is asked for keys only when the keyboard has bytes:
+        // each ask costs it a system call, a hundred times a second while a
+        // page polls.
+        if (daLeggere_) {
+            daLeggere_ = false;
+            LeggiTasti(m);
+        }
         if (quanti_) return true;
         if (!soloTasti) {
             if (m.scanner.CodiceInAttesa()) return false;
@@ -344,11 +385,13 @@ bool TerminalePC::Aspetta(Macchina& m, int ms, bool soloTasti) {
             fd[n++] = {s->Descrittore(), POLLIN, 0};
         }
         if (poll(fd, nfds_t(n), resta) < 0 && errno != EINTR) return false;
+        if (fd[0].revents & POLLIN) daLeggere_ = true;
 
         if (fd[1].revents & POLLIN) SvuotaTubo();
         if (ridimensionato) {
             ridimensionato = 0;
             Ridimensiona(m);
+            daLeggere_ = true;
         }
         if (segnale && segnale != segnaleVisto_) {
             segnaleVisto_ = segnale;

@@ -38,6 +38,26 @@ private:
     void Carattere(int riga, int colonna, unsigned char c);
     void Testo(int riga, int colonna, const char* testo, int massimo);
 
+    // What the picture on the terminal was drawn from. The firmware asks
+    // for a redraw after every call, a hundred times a second while a page
+    // polls; only a change is worth drawing.
+    struct Disegnato {
+        bool valido = false;
+        int linee = 0, colonne = 0;
+        unsigned char celle[Schermo::Righe][Schermo::Colonne] = {};
+        unsigned char grafica[Schermo::RigheGrafiche][Schermo::ByteRigaGrafica] = {};
+        int colonna = 0, riga = 0;
+        StatoFirmware stato;
+        bool scansione = false;
+        size_t lunghezza = 0;
+    };
+    bool Cambiato(const Macchina& m) const;
+    void Ricorda(const Macchina& m);
+    Disegnato disegnato_;
+
+    // The keyboard had bytes at the last poll (or nothing has looked yet).
+    bool daLeggere_ = true;
+
     static constexpr int MaxTasti = 64;
     int tasti_[MaxTasti] = {};
     int primo_ = 0;
