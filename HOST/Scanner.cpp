@@ -19,13 +19,6 @@ bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
     return true;
 }
 
-bool Scanner::Leggi(unsigned char* buffer) {
-    if (!pronto_) return false;
-    std::memcpy(buffer, codice_, lunghezza_ + 1);
-    pronto_ = false;
-    return true;
-}
-
 void Scanner::TroppoLunga(Macchina& m) {
     if (m.stato.scanner)
         std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scan dropped: over %zu bytes", MaxCodice);
@@ -34,7 +27,7 @@ void Scanner::TroppoLunga(Macchina& m) {
 void Scanner::Attiva(Macchina& m, bool acceso) {
     bool cambia = acceso != m.stato.scanner;
     m.stato.scanner = acceso;
-    if (!acceso) Spegni();
+    if (!acceso) pronto_ = false;  // decoded and not read: gone with the switch
     if (!cambia) return;
     for (Sorgente* s : m.sorgenti)
         if (s) s->Scarta(m);
@@ -44,5 +37,8 @@ bool Scanner::Leggi(Macchina& m, unsigned char* buffer) {
     if (!pronto_)
         for (Sorgente* s : m.sorgenti)
             if (s && !pronto_) s->Riprendi(m);
-    return Leggi(buffer);
+    if (!pronto_) return false;
+    std::memcpy(buffer, codice_, lunghezza_ + 1);
+    pronto_ = false;
+    return true;
 }

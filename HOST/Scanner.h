@@ -16,16 +16,13 @@ public:
     // False when a decoded code still waits: the source keeps the line.
     bool Riga(Macchina& m, const unsigned char* byte, size_t n);
     bool CodiceInAttesa() const { return pronto_; }
-    // The scanner read: copies the waiting code and its zero byte into a
-    // buffer of 130 bytes. False when none waits.
-    bool Leggi(unsigned char* buffer);
-    // Switching off forgets what was decoded and not read.
-    void Spegni() { pronto_ = false; }
 
     // The firmware's two services. On or off: what arrived while the scanner
     // was off, or was not decoded before it went off, is never a code.
     void Attiva(Macchina& m, bool acceso);
-    // The scanner read: a line held back by a source is decoded first.
+    // The scanner read: copies the waiting code and its zero byte into a
+    // buffer of 130 bytes, a line held back by a source decoded first.
+    // False when none waits.
     bool Leggi(Macchina& m, unsigned char* buffer);
     // A line too long to be a code was dropped: the status line says so.
     static void TroppoLunga(Macchina& m);

@@ -311,33 +311,30 @@ TEST(Guasti, UnaLetturaCheFallisceNonOffreMezzaCopia) {
     Banco b(guasto);
     std::string letture;
     for (int k = 0; k < 2000; ++k) letture += Record("[N" + std::to_string(k) + "]");
+    // F3, '0' at the deletion prompt, ESC: what reached the PC.
+    auto Trasmetti = [&letture](Banco& banco) {
+        UsaMacchina(&banco.m);
+        ScriviTutto("LETTURE.TXT", letture);
+        Esito e;
+        PC pc;
+        pc.esito = &e;
+        banco.m.kermit = &pc;
+        banco.terminale.Pausa();
+        banco.terminale.Tasti({F3, '0', Esc});
+        EXPECT_EQ(M90Main(), 0);
+        banco.m.kermit = nullptr;
+        return e;
+    };
     // The count of the calls: the copy reads in many blocks or characters;
     // the one in the middle fails.
     {
         FileGuasto contatore;
         Banco c(contatore);
-        ScriviTutto("LETTURE.TXT", letture);
-        Esito e;
-        PC pc;
-        pc.esito = &e;
-        c.m.kermit = &pc;
-        c.terminale.Pausa();
-        c.terminale.Tasti({F3, '0', Esc});
-        EXPECT_EQ(M90Main(), 0);
-        c.m.kermit = nullptr;
+        Trasmetti(c);
         ASSERT_GT(contatore.Chiamate(FileGuasto::Legge), 10);
         guasto.Guasta(FileGuasto::Legge, contatore.Chiamate(FileGuasto::Legge) / 2);
     }
-    UsaMacchina(&b.m);
-    ScriviTutto("LETTURE.TXT", letture);
-    Esito e;
-    PC pc;
-    pc.esito = &e;
-    b.m.kermit = &pc;
-    b.terminale.Pausa();
-    b.terminale.Tasti({F3, '0', Esc});
-    EXPECT_EQ(M90Main(), 0);
-    b.m.kermit = nullptr;
+    Esito e = Trasmetti(b);
     EXPECT_EQ(guasto.Falliti(FileGuasto::Legge), 1);
     EXPECT_EQ(e.trasferimenti, 0) << "offered " << e.offerto.size() << " of " << letture.size() << " bytes";
     EXPECT_EQ(Leggi("LETTURE.TXT"), letture);
