@@ -4,7 +4,7 @@
 // (Modello.h) after every step, and every reading counted on the screen
 // looked for on the disk.
 //
-//   M90_OPERATORE_SESSIONI=N   sessions in each of the four blocks (default 500)
+//   M90_OPERATORE_SESSIONI=N   sessions in each of the sixteen blocks (default 125)
 //   M90_OPERATORE_SEME=S       seed of the first session of block 0; block k
 //                              starts at S + k * N. A failure prints the
 //                              command that replays its session alone.
@@ -28,8 +28,11 @@ using PC = Modello::PC;
 using Pagina = Modello::Pagina;
 using namespace modello;  // key codes
 
-constexpr int Blocchi = 4;
-constexpr long SessioniPerBlocco = 500;
+// Sixteen short blocks rather than a few long ones: under the sanitizers on
+// a two-core machine a block stays far inside its test's time limit, and
+// the same 2,000 sessions are run.
+constexpr int Blocchi = 16;
+constexpr long SessioniPerBlocco = 125;
 constexpr unsigned long SemeDiNorma = 1;
 
 const char* const NomiFile[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTURE.002",
@@ -630,7 +633,7 @@ long DaAmbiente(const char* nome, long diNorma) {
 
 }  // namespace
 
-// Four blocks of sessions, which ctest runs side by side.
+// Blocks of sessions, which ctest runs side by side.
 class Operatore : public testing::TestWithParam<int> {};
 
 TEST_P(Operatore, SessioniCasualiControIlModello) {
