@@ -1,5 +1,7 @@
 #include "Kermit.h"
 
+#include "UtentePari.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -258,6 +260,22 @@ void KermitPC::Trasferisci(Macchina& m) {
         if (ascolto_ >= 0) {
             int connessione = accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
             if (connessione >= 0) {
+                // 127.0.0.1 is open to every user of this PC: only our own
+                // user's client may have the readings. Another one is sent
+                // away and the wait goes on, within the same time.
+                long utente = UtenteDelPari(connessione);
+                if (utente < 0 || uid_t(utente) != geteuid()) {
+                    close(connessione);
+                    if (utente < 0)
+                        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: refused a PC of unknown user");
+                    else
+                        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: refused a PC of user %u",
+                                      unsigned(utente));
+                    m.terminale.Aggiorna(m);
+                    // A stream of them does not keep the wait going.
+                    if (steady_clock::now() >= limite) break;
+                    continue;
+                }
                 close(ascolto_);  // one PC: the next one is refused
                 ascolto_ = -1;
                 bool avviato = Avvia(m, connessione);
