@@ -78,6 +78,42 @@ int ApriOCrea(const char* nome, int flag, bool& creato) {
     return -1;
 }
 
+// "wt" writes a new file under the name, never through what stands there:
+// a name that is a link (to the readings, or out of the folder) would carry
+// the truncation and the copy to the file it points at. A plain file or a
+// link under the name is dropped first, a folder or a device stays and the
+// open fails. A cut between the two leaves the name missing, where the
+// truncation would have left it empty: nothing of value either way.
+int CreaNuovo(const char* nome, int flag) {
+    for (int prova = 0; prova < 2; ++prova) {
+        int fd = open(nome, flag | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        struct stat st;
+        if (lstat(nome, &st) != 0) {
+            if (errno == ENOENT) continue;
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return -1;
+        if (unlink(nome) != 0 && errno != ENOENT) return -1;
+    }
+    return -1;
+}
+
+// A DOS file system holds plain files and nothing else: remove and rename
+// leave alone a folder, a link or a device under a file's name.
+bool FilePiano(const char* nome) {
+    struct stat st;
+    return lstat(nome, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The new name is a second link of the old one's file, as a cut between the
+// link and the unlink of the rename's fallback leaves them.
+bool StessoFile(const char* vecchio, const char* nuovo) {
+    struct stat v, n;
+    return std::strcmp(vecchio, nuovo) != 0 && lstat(vecchio, &v) == 0 && lstat(nuovo, &n) == 0 &&
+           S_ISREG(v.st_mode) && v.st_dev == n.st_dev && v.st_ino == n.st_ino && v.st_nlink >= 2;
+}
+
 // Takes an append back: the file as it was before the open. `fd` is -1 when
 // the stream is closed already and the file must be found by its name.
 void TogliAggiunta(const FileDos* f, int fd) {
@@ -135,7 +171,7 @@ int CopiaSenzaCR(char* verso, const char* da, int n) {
 
 FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     if (!NomeDos(nome)) return nullptr;
-    bool testo, scrive, accoda = false;
+    bool testo, scrive, accoda = false, nuovo = false;
     int flag;
     const char* modoStdio;
     if (!std::strcmp(modo, "rb")) {
@@ -143,7 +179,7 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     } else if (!std::strcmp(modo, "rt")) {
         testo = true, scrive = false, flag = O_RDONLY, modoStdio = "rb";
     } else if (!std::strcmp(modo, "wt")) {
-        testo = true, scrive = true, flag = O_WRONLY | O_TRUNC, modoStdio = "wb";
+        testo = true, scrive = true, nuovo = true, flag = O_WRONLY, modoStdio = "wb";
     } else if (!std::strcmp(modo, "at")) {
         testo = true, scrive = true, accoda = true, flag = O_WRONLY | O_APPEND, modoStdio = "ab";
     } else {
@@ -152,8 +188,8 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     // O_NONBLOCK: a FIFO under the name must not hang the open; it is
     // refused below like any file that is not a plain one.
     flag |= O_CLOEXEC | O_NONBLOCK;
-    bool creato = false;
-    int fd = scrive ? ApriOCrea(nome, flag, creato) : open(nome, flag);
+    bool creato = nuovo;
+    int fd = nuovo ? CreaNuovo(nome, flag) : scrive ? ApriOCrea(nome, flag, creato) : open(nome, flag);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -272,8 +308,7 @@ int FileDosPosix::Chiudi(FileDos* f) {
 }
 
 int FileDosPosix::Rimuovi(const char* nome) {
-    if (!NomeDos(nome)) return -1;
-    // unlink never takes a folder, so a folder under a file's name stays.
+    if (!NomeDos(nome) || !FilePiano(nome)) return -1;
     if (unlink(nome) != 0) return -1;
     SincronizzaCartella();
     return 0;
@@ -292,6 +327,9 @@ int FileDosPosix::RinominaSenzaSostituire(const char* vecchio, const char* nuovo
             unlink(nuovo);
             return -1;
         }
+        // A cut after an earlier link left both names on the file: that
+        // rename is finished, as it would have been without the cut.
+        if (errno == EEXIST && StessoFile(vecchio, nuovo)) return unlink(vecchio) == 0 ? 0 : -1;
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EXDEV) return -1;
     }
     // Last resort for a file system with neither: look, then rename. Only
@@ -304,7 +342,7 @@ int FileDosPosix::RinominaSenzaSostituire(const char* vecchio, const char* nuovo
 }
 
 int FileDosPosix::Rinomina(const char* vecchio, const char* nuovo) {
-    if (!NomeDos(vecchio) || !NomeDos(nuovo)) return -1;
+    if (!NomeDos(vecchio) || !NomeDos(nuovo) || !FilePiano(vecchio)) return -1;
     if (RinominaSenzaSostituire(vecchio, nuovo, ModoRinomina::Atomica) != 0) return -1;
     SincronizzaCartella();
     return 0;
@@ -317,8 +355,40 @@ int LeggiCarattere(FileDos* f) { return M90().file.LeggiCarattere(f); }
 int LeggiBlocco(char* dati, int quanti, FileDos* f) { return M90().file.LeggiBlocco(f, dati, quanti); }
 int ScriviCarattere(int c, FileDos* f) { return M90().file.ScriviCarattere(f, c); }
 bool FineFile(FileDos* f) { return M90().file.FineFile(f); }
-int RimuoviFile(const char* nome) { return M90().file.Rimuovi(nome); }
-int RinominaFile(const char* vecchio, const char* nuovo) { return M90().file.Rinomina(vecchio, nuovo); }
+
+// Each file call that closes or moves something is a safe point: a signal
+// ends the program right after it, unless the readings are held aside (see
+// Macchina::lettureDaParte), so the end comes right after the rename that
+// gives them their name back.
+int RimuoviFile(const char* nome) {
+    Macchina& m = M90();
+    int esito = m.file.Rimuovi(nome);
+    m.PuntoSicuro();
+    return esito;
+}
+
+// The firmware's transmission puts the readings aside under LETTURE.OK while
+// the PC is offered a copy under LETTURE.TXT, and renames them back at the
+// end; the host knows the two names because the firmware's contract is about
+// them.
+int RinominaFile(const char* vecchio, const char* nuovo) {
+    Macchina& m = M90();
+    const bool daParte = !std::strcmp(vecchio, "LETTURE.TXT") && !std::strcmp(nuovo, "LETTURE.OK");
+    const bool rientro = !std::strcmp(vecchio, "LETTURE.OK") && !std::strcmp(nuovo, "LETTURE.TXT");
+    int esito;
+    if (m.lettureDaParte && !rientro && !std::strcmp(nuovo, "LETTURE.TXT") && m.terminale.SegnaleRicevuto()) {
+        // The program is ending and no server will start: the copy would
+        // reach no PC and only keep the readings from their name.
+        m.file.Rimuovi(vecchio);
+        esito = -1;
+    } else {
+        esito = m.file.Rinomina(vecchio, nuovo);
+    }
+    if (daParte && esito == 0) m.lettureDaParte = true;
+    if (rientro) m.lettureDaParte = false;
+    m.PuntoSicuro();
+    return esito;
+}
 
 int ChiudiFile(FileDos* f) {
     Macchina& m = M90();

@@ -11,6 +11,8 @@ int ScriviCarattere(int c, FileDos* f);       // the byte written, or -1
 int ScriviFormato(FileDos* f, const char* formato, ...) __attribute__((format(printf, 2, 3)));  // bytes, or -1
 bool FineFile(FileDos* f);
 int ChiudiFile(FileDos* f);                   // 0: all written is on the disk
+// Remove and rename take plain files only, as a DOS file system has nothing
+// else: a folder, a link or a device under the name stays as it is.
 int RimuoviFile(const char* nome);            // 0: removed
 int RinominaFile(const char* vecchio, const char* nuovo);  // 0: renamed, never replacing
 
@@ -21,7 +23,8 @@ bool NomeDos(const char* nome);
 // Files of the current folder on the PC, over buffered stdio.
 //   "rb": bytes as stored.
 //   "rt": every CR dropped, the first 0x1A ends the data.
-//   "wt": created or truncated, LF written as CR LF.
+//   "wt": a new file under the name, LF written as CR LF. What stood there,
+//         a file or a link, is dropped first, never written through.
 //   "at": created when missing, written at the end, LF as CR LF.
 // The end-of-file indicator is set by the read that met the end.
 // Closing a stream that wrote flushes it and syncs it to the disk; when any
@@ -49,6 +52,8 @@ public:
     // one atomic call; else a second link, refused by a taken name, then
     // the old name dropped; else, for a file system with neither, a look at
     // the new name right before a plain rename. Tests force the fallbacks.
+    // The second link's fallback finishes a rename that a cut left with
+    // both names on the file.
     enum class ModoRinomina { Atomica, Collegamento, Controllo };
     static int RinominaSenzaSostituire(const char* vecchio, const char* nuovo, ModoRinomina primo);
 

@@ -25,7 +25,10 @@ void Int10(Macchina& m, Registri& r) {
 void Int1F(Macchina& m, Registri& r) {
     switch (r.ah()) {
     case 0x00:  // Kermit transfer; returns when it has ended
-        if (m.kermit) m.kermit->Trasferisci(m);
+        // A signal that waits ends the program right after this call: a
+        // server started now would only be ended again, perhaps with a PC
+        // halfway through a file.
+        if (m.kermit && !m.terminale.SegnaleRicevuto()) m.kermit->Trasferisci(m);
         break;
     }
 }

@@ -27,7 +27,7 @@ void Macchina::Aggiungi(Sorgente* s) {
 
 void Macchina::PuntoSicuro() {
     int segnale = terminale.SegnaleRicevuto();
-    if (segnale && file.Aperti() == 0)
+    if (segnale && !lettureDaParte && file.Aperti() == 0)
         Termina(128 + segnale);
 }
 

@@ -124,9 +124,16 @@ public:
     Osservatore* osservatore = nullptr;
     ServizioKermit* kermit = nullptr;  // none: a transfer ends at once, as with no PC
 
+    // The readings stand under LETTURE.OK only: from the transmission's
+    // rename of LETTURE.TXT until the rename that gives them their name back
+    // has been tried. A signal must not end the program in between: the next
+    // transmission would remove them as an old LETTURE.OK.
+    bool lettureDaParte = false;
+
     void Aggiungi(Sorgente* s);
-    // Ends the program when a signal asked for it and no file is open: the
-    // handheld switched off between two file operations loses nothing.
+    // Ends the program when a signal asked for it, no file is open and the
+    // readings are not held aside: the handheld switched off between two
+    // file operations loses nothing.
     void PuntoSicuro();
     [[noreturn]] void Termina(int uscita);
 };

@@ -78,6 +78,9 @@ public:
 
     void Tono(Macchina&, int passo, int durata) override { toni.emplace_back(passo, durata); }
 
+    // A signal asks the program to end from when the test sets it.
+    int SegnaleRicevuto() const override { return segnale; }
+
     [[noreturn]] void Termina(const Macchina&, int stato) override { throw ProgrammaFinito{stato}; }
 
     std::deque<Passo> copione;
@@ -85,6 +88,7 @@ public:
     long aggiornamenti = 0;
     long attese = 0;
     int vuote = 0;
+    int segnale = 0;
 };
 
 class OrologioCopione : public Orologio {

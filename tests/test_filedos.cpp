@@ -1,10 +1,16 @@
 // The DOS file services on the PC: what each stream mode does to the bytes,
-// names, remove, and the rename that never replaces.
+// names, remove, and the rename that never replaces; none of them goes
+// through a link or acts on anything but a plain file.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "Banco.h"
+#include "PCFinto.h"
+#include "MAGAZ/Trasmissione.h"
 
 namespace {
 
@@ -198,4 +204,152 @@ TEST(FileDos, RinominaNonSostituisceMai) {
     EXPECT_EQ(Leggi("LETTURE.000"), "r");
     EXPECT_EQ(Leggi("LETTURE.001"), "g0");
     EXPECT_FALSE(Esiste("LETTURE.TXT"));
+}
+
+namespace {
+
+// What a name is, as lstat sees it.
+char Tipo(const char* nome) {
+    struct stat st;
+    if (lstat(nome, &st) != 0) return '-';
+    if (S_ISREG(st.st_mode)) return 'f';
+    if (S_ISLNK(st.st_mode)) return 'l';
+    if (S_ISDIR(st.st_mode)) return 'd';
+    if (S_ISFIFO(st.st_mode)) return 'p';
+    return '?';
+}
+
+}  // namespace
+
+// "wt" gives the name a new file: whatever stood under it, nothing that it
+// pointed at is truncated or written.
+TEST(FileDos, ScritturaNuovaNonPassaPerUnCollegamento) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        bool apre;   // false: what stands there is no file and stays
+        char prima;  // its kind, when it stays
+    };
+    const Caso casi[] = {
+        {"symlink to a file of the folder", [] { symlink("LETTURE.TXT", "TMP.000"); }, true, 0},
+        {"hard link of a file of the folder", [] { link("LETTURE.TXT", "TMP.000"); }, true, 0},
+        {"symlink out of the folder", [] { symlink("ALTROVE/FUORI.TXT", "TMP.000"); }, true, 0},
+        {"symlink to a missing file", [] { symlink("MANCA.TXT", "TMP.000"); }, true, 0},
+        {"symlink to a folder", [] { symlink("ALTROVE", "TMP.000"); }, true, 0},
+        {"plain file", [] { ScriviTutto("TMP.000", "vecchio contenuto\r\n"); }, true, 0},
+        {"folder", [] { mkdir("TMP.000", 0755); }, false, 'd'},
+        {"FIFO", [] { mkfifo("TMP.000", 0644); }, false, 'p'},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        ScriviTutto("LETTURE.TXT", "R\r\n");
+        mkdir("ALTROVE", 0755);
+        ScriviTutto("ALTROVE/FUORI.TXT", "F");
+        caso.prepara();
+        EXPECT_EQ(Scrivi("TMP.000", "wt", "nuovo\n"), caso.apre ? 0 : -2);
+        if (caso.apre) {
+            EXPECT_EQ(Tipo("TMP.000"), 'f');
+            EXPECT_EQ(Leggi("TMP.000"), "nuovo\r\n");
+        } else {
+            EXPECT_EQ(Tipo("TMP.000"), caso.prima);
+        }
+        EXPECT_EQ(Leggi("LETTURE.TXT"), "R\r\n");
+        EXPECT_EQ(Leggi("ALTROVE/FUORI.TXT"), "F");
+        EXPECT_FALSE(Esiste("MANCA.TXT"));
+        EXPECT_EQ(Tipo("ALTROVE"), 'd');
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+}
+
+// The transmission over a TMP.000 that is a second name of the readings:
+// the copy goes to a file of its own, the readings stay whole.
+TEST(FileDos, TMPCollegatoAlleLettureNonLeDistrugge) {
+    for (bool simbolico : {true, false}) {
+        SCOPED_TRACE(simbolico ? "symlink" : "hard link");
+        Banco b;
+        PCFinto pc;
+        b.m.kermit = &pc;
+        ScriviTutto("LETTURE.TXT", "[A]1\r\n[B]2\r\n");
+        ASSERT_EQ(simbolico ? symlink("LETTURE.TXT", "TMP.000") : link("LETTURE.TXT", "TMP.000"), 0);
+        FiltraLetture();
+        EXPECT_EQ(pc.offerto, "A1\r\nB2\r\n");
+        EXPECT_EQ(pc.tenuto, "[A]1\r\n[B]2\r\n");
+        EXPECT_EQ(Leggi("LETTURE.OK"), "[A]1\r\n[B]2\r\n");
+        EXPECT_EQ(Tipo("LETTURE.TXT"), 'f');
+        EXPECT_EQ(Tipo("LETTURE.OK"), 'f');
+        EXPECT_FALSE(Esiste("TMP.000"));
+    }
+}
+
+// Remove and rename act on plain files only: anything else under the name
+// stays as it was, and nothing takes the new name.
+TEST(FileDos, RimozioneERinominaSoloDiFilePiani) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        char tipo;
+    };
+    const Caso casi[] = {
+        {"folder", [] { mkdir("NOME.OK", 0755); }, 'd'},
+        {"symlink to a file", [] { symlink("A.TXT", "NOME.OK"); }, 'l'},
+        {"symlink to a folder", [] { symlink("CARTELLA", "NOME.OK"); }, 'l'},
+        {"dangling symlink", [] { symlink("MANCA.TXT", "NOME.OK"); }, 'l'},
+        {"FIFO", [] { mkfifo("NOME.OK", 0644); }, 'p'},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        ScriviTutto("A.TXT", "a");
+        mkdir("CARTELLA", 0755);
+        caso.prepara();
+        EXPECT_EQ(RinominaFile("NOME.OK", "LIBERO.TXT"), -1);
+        EXPECT_EQ(Tipo("LIBERO.TXT"), '-');
+        EXPECT_EQ(RimuoviFile("NOME.OK"), -1);
+        EXPECT_EQ(Tipo("NOME.OK"), caso.tipo);
+        EXPECT_EQ(Leggi("A.TXT"), "a");
+        EXPECT_EQ(Tipo("CARTELLA"), 'd');
+    }
+}
+
+// A folder named LETTURE.OK and a PC that takes the copy away: the last
+// step of the transmission leaves the folder where it is, so that the
+// readings' name never becomes a folder.
+TEST(FileDos, UnaCartellaLETTUREOKNonDiventaLeLetture) {
+    // A RETRIEVE (PCFinto would read the folder as a file).
+    struct PCCheTogli : ServizioKermit {
+        void Trasferisci(Macchina&) override { unlink("LETTURE.TXT"); }
+    } pc;
+    Banco b;
+    b.m.kermit = &pc;
+    ScriviTutto("LETTURE.TXT", "R\r\n");
+    mkdir("LETTURE.OK", 0755);
+    FiltraLetture();
+    EXPECT_EQ(Tipo("LETTURE.OK"), 'd');
+    EXPECT_NE(Tipo("LETTURE.TXT"), 'd');
+    // Readings acquired after it go into a file again.
+    FileDos* f = ApriFile("LETTURE.TXT", "at");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ChiudiFile(f), 0);
+}
+
+// A cut between the link and the unlink of the fallback left both names on
+// one file; the rename made again finishes it. The pair of a TMP.000 and
+// the readings is broken by the next "wt" (above).
+TEST(FileDos, RinominaInterrottaSiCompleta) {
+    using Modo = FileDosPosix::ModoRinomina;
+    Banco b;
+    ScriviTutto("LETTURE.TXT", "R\r\n");
+    ASSERT_EQ(link("LETTURE.TXT", "LETTURE.OK"), 0);
+    EXPECT_EQ(FileDosPosix::RinominaSenzaSostituire("LETTURE.TXT", "LETTURE.OK", Modo::Collegamento), 0);
+    EXPECT_FALSE(Esiste("LETTURE.TXT"));
+    EXPECT_EQ(Leggi("LETTURE.OK"), "R\r\n");
+    // One name is no pair: it is never dropped.
+    EXPECT_EQ(FileDosPosix::RinominaSenzaSostituire("LETTURE.OK", "LETTURE.OK", Modo::Collegamento), -1);
+    EXPECT_EQ(Leggi("LETTURE.OK"), "R\r\n");
+    // Two files of the same bytes are no pair either.
+    ScriviTutto("COPIA.TXT", "R\r\n");
+    EXPECT_EQ(FileDosPosix::RinominaSenzaSostituire("COPIA.TXT", "LETTURE.OK", Modo::Collegamento), -1);
+    EXPECT_EQ(Leggi("COPIA.TXT"), "R\r\n");
+    EXPECT_EQ(Leggi("LETTURE.OK"), "R\r\n");
 }

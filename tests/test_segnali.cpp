@@ -1,0 +1,174 @@
+// Signals around the transmission: the program ends as switching the
+// handheld off would, but never while the readings stand under LETTURE.OK
+// only. The signal comes at a chosen moment of the steps, through the
+// scripted terminal; the files are real.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+
+#include "Banco.h"
+#include "PCFinto.h"
+#include "MAGAZ/Trasmissione.h"
+
+namespace {
+
+// The PC's files, with a signal that comes right after one chosen call.
+class FileConSegnale : public FileDosPosix {
+public:
+    enum Momento { Mai, Copia, Rimozione, Accantonamento, Copiata };
+    Momento momento = Mai;
+    int segnale = SIGTERM;
+    TerminaleCopione* terminale = nullptr;
+
+    int ScriviCarattere(FileDos* f, int c) override {
+        int esito = FileDosPosix::ScriviCarattere(f, c);
+        Arriva(Copia);
+        return esito;
+    }
+    int Rimuovi(const char* nome) override {
+        int esito = FileDosPosix::Rimuovi(nome);
+        if (!std::strcmp(nome, "LETTURE.OK")) Arriva(Rimozione);
+        return esito;
+    }
+    int Rinomina(const char* vecchio, const char* nuovo) override {
+        int esito = FileDosPosix::Rinomina(vecchio, nuovo);
+        if (!std::strcmp(vecchio, "LETTURE.TXT") && !std::strcmp(nuovo, "LETTURE.OK")) Arriva(Accantonamento);
+        if (!std::strcmp(vecchio, "TMP.000") && !std::strcmp(nuovo, "LETTURE.TXT")) Arriva(Copiata);
+        return esito;
+    }
+
+private:
+    void Arriva(Momento m) {
+        if (m == momento && !terminale->segnale) terminale->segnale = segnale;
+    }
+};
+
+// The PC takes the copy (RETRIEVE) or leaves it (GET); a signal comes while
+// the transfer runs, and the server ends as the PC's Kermit service ends it.
+struct PCInterrotto : PCFinto {
+    int segnale = 0;
+    void Trasferisci(Macchina& m) override {
+        PCFinto::Trasferisci(m);
+        static_cast<TerminaleCopione&>(m.terminale).segnale = segnale;
+    }
+};
+
+// Runs the transmission to the program's end; its exit status, or -1 when
+// it did not end.
+int Trasmetti() {
+    try {
+        FiltraLetture();
+    } catch (const ProgrammaFinito& f) {
+        return f.stato;
+    }
+    return -1;
+}
+
+const char Letture[] = "[A]1\r\n[B]2\r\n";
+const char Filtrata[] = "A1\r\nB2\r\n";
+
+}  // namespace
+
+// Ctrl-C, SIGTERM or the PC's terminal closed while the transfer runs: the
+// server is ended, the readings get their name back when the PC took the
+// copy, and only then the program ends.
+TEST(Segnali, DuranteIlTrasferimentoLeLettureTornanoAlLoroNome) {
+    struct Caso {
+        const char* nome;
+        bool rimuove;
+        int segnale;
+        const char* txt;  // LETTURE.TXT afterwards
+        const char* ok;   // LETTURE.OK afterwards, nullptr: none
+    };
+    const Caso casi[] = {
+        {"RETRIEVE, SIGTERM", true, SIGTERM, Letture, nullptr},
+        {"RETRIEVE, SIGINT", true, SIGINT, Letture, nullptr},
+        {"RETRIEVE, SIGHUP", true, SIGHUP, Letture, nullptr},
+        {"GET, SIGQUIT", false, SIGQUIT, Filtrata, Letture},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        PCInterrotto pc;
+        pc.rimuove = caso.rimuove;
+        pc.segnale = caso.segnale;
+        b.m.kermit = &pc;
+        ScriviTutto("LETTURE.TXT", Letture);
+        EXPECT_EQ(Trasmetti(), 128 + caso.segnale);
+        EXPECT_EQ(pc.chiamate, 1);
+        EXPECT_EQ(pc.offerto, Filtrata);
+        EXPECT_EQ(Leggi("LETTURE.TXT"), caso.txt);
+        EXPECT_EQ(Esiste("LETTURE.OK"), caso.ok != nullptr);
+        if (caso.ok) {
+            EXPECT_EQ(Leggi("LETTURE.OK"), caso.ok);
+        }
+        EXPECT_FALSE(Esiste("TMP.000"));
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+}
+
+// A signal at each step before the transfer. Before the readings are put
+// aside the program ends at the next safe point, as anywhere else. Once they
+// are aside, no server starts and the filtered copy is dropped rather than
+// given the readings' name, so that the last step can give it back to them.
+// A signal after the copy took that name leaves what a transfer that no PC
+// took leaves.
+TEST(Segnali, PrimaDelTrasferimentoNessunServerELettureAlLoroPosto) {
+    using M = FileConSegnale::Momento;
+    struct Caso {
+        const char* nome;
+        M momento;
+        const char* txt;
+        const char* ok;  // nullptr: none
+        bool tmp;        // TMP.000 left: the whole filtered copy
+    };
+    const Caso casi[] = {
+        {"during the copy: ends at its close", M::Copia, Letture, "vecchie\r\n", true},
+        {"at the removal of LETTURE.OK: ends right after it", M::Rimozione, Letture, nullptr, true},
+        {"at the readings' rename to LETTURE.OK", M::Accantonamento, Letture, nullptr, false},
+        {"once the copy is LETTURE.TXT", M::Copiata, Filtrata, Letture, false},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        FileConSegnale file;
+        file.momento = caso.momento;
+        Banco b(file);
+        file.terminale = &b.terminale;
+        PCFinto pc;
+        b.m.kermit = &pc;
+        ScriviTutto("LETTURE.TXT", Letture);
+        ScriviTutto("LETTURE.OK", "vecchie\r\n");
+        EXPECT_EQ(Trasmetti(), 128 + SIGTERM);
+        EXPECT_EQ(pc.chiamate, 0);
+        EXPECT_EQ(Leggi("LETTURE.TXT"), caso.txt);
+        EXPECT_EQ(Esiste("LETTURE.OK"), caso.ok != nullptr);
+        if (caso.ok) {
+            EXPECT_EQ(Leggi("LETTURE.OK"), caso.ok);
+        }
+        EXPECT_EQ(Esiste("TMP.000"), caso.tmp);
+        if (caso.tmp) {
+            EXPECT_EQ(Leggi("TMP.000"), Filtrata);
+        }
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+}
+
+// Once the last step has been tried, signals end the program at safe points
+// again; a transmission that nothing interrupted leaves no hold behind.
+TEST(Segnali, DopoLaTrasmissioneISegnaliFinisconoComePrima) {
+    Banco b;
+    PCFinto pc;
+    pc.rimuove = true;
+    b.m.kermit = &pc;
+    ScriviTutto("LETTURE.TXT", Letture);
+    EXPECT_EQ(Trasmetti(), -1);
+    EXPECT_EQ(Leggi("LETTURE.TXT"), Letture);
+    b.terminale.segnale = SIGINT;
+    try {
+        b.m.PuntoSicuro();
+        ADD_FAILURE() << "the program went on";
+    } catch (const ProgrammaFinito& f) {
+        EXPECT_EQ(f.stato, 128 + SIGINT);
+    }
+}
