@@ -385,7 +385,8 @@ int RinominaFile(const char* vecchio, const char* nuovo) {
         esito = m.file.Rinomina(vecchio, nuovo);
     }
     if (daParte && esito == 0) m.lettureDaParte = true;
-    if (rientro) m.lettureDaParte = false;
+    if (m.lettureDaParte && !rientro && !std::strcmp(nuovo, "LETTURE.TXT") && esito == 0) m.copiaOfferta = true;
+    if (rientro) m.lettureDaParte = m.copiaOfferta = false;
     m.PuntoSicuro();
     return esito;
 }

@@ -28,7 +28,13 @@ void Int1F(Macchina& m, Registri& r) {
         // A signal that waits ends the program right after this call: a
         // server started now would only be ended again, perhaps with a PC
         // halfway through a file.
-        if (m.kermit && !m.terminale.SegnaleRicevuto()) m.kermit->Trasferisci(m);
+        if (!m.terminale.SegnaleRicevuto()) {
+            if (m.kermit) m.kermit->Trasferisci(m);
+        } else if (m.copiaOfferta) {
+            // No PC has seen the copy: it goes, so that the readings get
+            // their name back at once rather than stay under LETTURE.OK.
+            m.file.Rimuovi("LETTURE.TXT");
+        }
         break;
     }
 }

@@ -129,6 +129,8 @@ public:
     // has been tried. A signal must not end the program in between: the next
     // transmission would remove them as an old LETTURE.OK.
     bool lettureDaParte = false;
+    // While they are aside, the copy for the PC took the name LETTURE.TXT.
+    bool copiaOfferta = false;
 
     void Aggiungi(Sorgente* s);
     // Ends the program when a signal asked for it, no file is open and the

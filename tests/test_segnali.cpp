@@ -127,7 +127,7 @@ TEST(Segnali, PrimaDelTrasferimentoNessunServerELettureAlLoroPosto) {
         {"during the copy: ends at its close", M::Copia, Letture, "vecchie\r\n", true},
         {"at the removal of LETTURE.OK: ends right after it", M::Rimozione, Letture, nullptr, true},
         {"at the readings' rename to LETTURE.OK", M::Accantonamento, Letture, nullptr, false},
-        {"once the copy is LETTURE.TXT", M::Copiata, Filtrata, Letture, false},
+        {"once the copy is LETTURE.TXT: the copy no PC saw goes", M::Copiata, Letture, nullptr, false},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
