@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Registri.h"
+#include "ServizioFile.h"
 #include "Scanner.h"
 #include "Schermo.h"
 
@@ -66,32 +67,6 @@ public:
     virtual ~Orologio() = default;
     // The current time broken down into local time.
     virtual void Adesso(std::tm& t) = 0;
-};
-
-// One open DOS stream; what it holds is the file service's own.
-struct FileDos;
-
-// The DOS file services: streams "rb", "rt", "wt" and "at" on bare 8.3
-// names in the current folder, remove, and the rename that never replaces.
-class ServizioFile {
-public:
-    virtual ~ServizioFile() = default;
-    virtual FileDos* Apri(const char* nome, const char* modo) = 0;  // nullptr: failed
-    virtual int LeggiCarattere(FileDos* f) = 0;                     // -1 at the end
-    // Up to `quanti` bytes as LeggiCarattere gives them, one after another;
-    // 0 at the end. A service may do it faster than one call per byte.
-    virtual int LeggiBlocco(FileDos* f, char* dati, int quanti) {
-        int n = 0;
-        for (int c; n < quanti && (c = LeggiCarattere(f)) >= 0; ++n) dati[n] = static_cast<char>(c);
-        return n;
-    }
-    virtual int ScriviCarattere(FileDos* f, int c) = 0;             // -1: failed
-    virtual bool FineFile(FileDos* f) = 0;
-    virtual int Chiudi(FileDos* f) = 0;  // 0: every byte written is on the disk
-    virtual int Rimuovi(const char* nome) = 0;                      // 0: removed
-    virtual int Rinomina(const char* vecchio, const char* nuovo) = 0;  // 0: renamed
-    // Streams open now: a signal ends the program only when this is 0.
-    virtual int Aperti() const = 0;
 };
 
 // The Kermit transfer of the firmware: serves the PC from the current folder

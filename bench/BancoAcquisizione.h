@@ -18,6 +18,7 @@
 #include <string>
 
 #include "HOST/FileDos.h"
+#include "HOST/PC/FileDosPosix.h"
 #include "HOST/Macchina.h"
 #include "HOST/PC/LineaScanner.h"
 #include "MAGAZ/Acquisizione.h"

@@ -15,6 +15,7 @@
 
 #include "HOST/Console.h"
 #include "HOST/FileDos.h"
+#include "HOST/PC/FileDosPosix.h"
 #include "HOST/Macchina.h"
 #include "HOST/PC/OrologioPC.h"
 #include "MORVIKB/Setup.h"

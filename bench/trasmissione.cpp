@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "HOST/FileDos.h"
+#include "HOST/PC/FileDosPosix.h"
 #include "HOST/PC/Kermit.h"
 #include "MAGAZ/Trasmissione.h"
 

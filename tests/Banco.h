@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HOST/FileDos.h"
+#include "HOST/PC/FileDosPosix.h"
 #include "HOST/Macchina.h"
 
 // Thrown when the program waits for input and the script has none left: a

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "HOST/FileDos.h"
+#include "HOST/PC/FileDosPosix.h"
 
 class FileGuasto : public ServizioFile {
 public:
@@ -48,13 +49,13 @@ public:
         FileDosPosix::Guasto(f);
         return -1;
     }
-    int LeggiBlocco(FileDos* f, char* dati, int quanti) override {
-        if (!Fallisce(Legge)) return reale.LeggiBlocco(f, dati, quanti);
+    int LeggiBlocco(char* dati, int quanti, FileDos* f) override {
+        if (!Fallisce(Legge)) return reale.LeggiBlocco(dati, quanti, f);
         FileDosPosix::Guasto(f);
         return 0;
     }
-    int ScriviCarattere(FileDos* f, int c) override {
-        if (!Fallisce(Scrive)) return reale.ScriviCarattere(f, c);
+    int ScriviCarattere(int c, FileDos* f) override {
+        if (!Fallisce(Scrive)) return reale.ScriviCarattere(c, f);
         FileDosPosix::Guasto(f);
         return -1;
     }

@@ -234,9 +234,9 @@ namespace {
 class DiscoPieno : public FileDosPosix {
 public:
     explicit DiscoPieno(int riuscite) : restano(riuscite) {}
-    int ScriviCarattere(FileDos* f, int c) override {
+    int ScriviCarattere(int c, FileDos* f) override {
         if (restano-- <= 0) return -1;
-        return FileDosPosix::ScriviCarattere(f, c);
+        return FileDosPosix::ScriviCarattere(c, f);
     }
     int restano;
 };

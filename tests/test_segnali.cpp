@@ -21,8 +21,8 @@ public:
     int segnale = SIGTERM;
     TerminaleCopione* terminale = nullptr;
 
-    int ScriviCarattere(FileDos* f, int c) override {
-        int esito = FileDosPosix::ScriviCarattere(f, c);
+    int ScriviCarattere(int c, FileDos* f) override {
+        int esito = FileDosPosix::ScriviCarattere(c, f);
         Arriva(Copia);
         return esito;
     }

@@ -105,9 +105,9 @@ public:
         if (tmp) tmp_ = f;
         return f;
     }
-    int ScriviCarattere(FileDos* f, int c) override {
+    int ScriviCarattere(int c, FileDos* f) override {
         if (f == tmp_ && guasto == Scrittura && ++scritti_ > 3) return -1;
-        return FileDosPosix::ScriviCarattere(f, c);
+        return FileDosPosix::ScriviCarattere(c, f);
     }
     int Chiudi(FileDos* f) override {
         int esito = FileDosPosix::Chiudi(f);

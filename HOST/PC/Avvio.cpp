@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "FileDos.h"
+#include "FileDosPosix.h"
 #include "Impostazioni.h"
 #include "Kermit.h"
 #include "LineaScanner.h"
