@@ -2,6 +2,24 @@
 // two ways of reading keys.
 #pragma once
 
+// Key codes of the keypad: what the blocking key read returns. Defined
+// here once, for the programs and for the host that makes them.
+enum : int {
+    TASTO_BACKSPACE = 8,
+    TASTO_ENTER = 13,
+    TASTO_ESC = 27,
+    TASTO_0 = '0',
+    TASTO_1 = '1',
+    TASTO_6 = '6',
+    TASTO_7 = '7',
+    TASTO_8 = '8',
+    TASTO_9 = '9',
+    TASTO_F1 = 134,
+    TASTO_F2 = 135,
+    TASTO_F3 = 136,
+    TASTO_F4 = 137,
+};
+
 // Moves the cursor to (column, line), both counted from 1.
 void PosizionaCursore(int colonna, int riga);
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "FineProgramma.h"
 #include "Registri.h"
 #include "ServizioFile.h"
 #include "Scanner.h"
@@ -118,6 +119,3 @@ public:
 // The one terminal this process runs on.
 Macchina& M90();
 void UsaMacchina(Macchina* m);
-
-// Program end with an exit status, as the DOS service does it.
-[[noreturn]] void FineProgramma(int stato);

@@ -4,7 +4,7 @@
 
 #include "../FUNZIONI/Funzioni.h"
 #include "../FUNZIONI/Video.h"
-#include "../HOST/Macchina.h"
+#include "../HOST/FineProgramma.h"
 #include "../HOST/Registri.h"
 #include "Record.h"
 

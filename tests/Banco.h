@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "HOST/Console.h"
 #include "HOST/FileDos.h"
 #include "HOST/PC/FileDosPosix.h"
 #include "HOST/Macchina.h"

@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "HOST/Console.h"
 #include "Variante.h"
 
 namespace modello {
 
-enum : int { BS = 8, ENTER = 13, ESC = 27, F1 = 134, F2 = 135, F3 = 136, F4 = 137 };
+enum : int { BS = TASTO_BACKSPACE, ENTER = TASTO_ENTER, ESC = TASTO_ESC, F1 = TASTO_F1, F2 = TASTO_F2, F3 = TASTO_F3, F4 = TASTO_F4 };
 
 // The 8 x 20 console: a character goes to the cursor, which moves on and
 // wraps after column 20; "\n" goes to column 1 of the next line; a

@@ -38,12 +38,12 @@ done
 # Keys: each name stands for what the code does with it.
 tasto_nel_codice() {
   case $1 in
-  F[1-4]) grep -qF "KEY_F(${1#F})" HOST/PC/Caratteri.cpp && grep -q "TASTO_$1 = " FUNZIONI/Video.h ;;
-  Esc) grep -qF "case 27: return 27;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ESC = 27" FUNZIONI/Video.h ;;
-  Enter) grep -qF "KEY_ENTER) return 13;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ENTER = 13" FUNZIONI/Video.h ;;
-  Backspace) grep -qF "KEY_BACKSPACE) return 8;" HOST/PC/Caratteri.cpp && grep -q "TASTO_BACKSPACE = 8" FUNZIONI/Video.h ;;
+  F[1-4]) grep -qF "KEY_F(${1#F})" HOST/PC/Caratteri.cpp && grep -q "TASTO_$1 = " HOST/Console.h ;;
+  Esc) grep -qF "case 27: return 27;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ESC = 27" HOST/Console.h ;;
+  Enter) grep -qF "KEY_ENTER) return 13;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ENTER = 13" HOST/Console.h ;;
+  Backspace) grep -qF "KEY_BACKSPACE) return 8;" HOST/PC/Caratteri.cpp && grep -q "TASTO_BACKSPACE = 8" HOST/Console.h ;;
   Tab) grep -qF "case '\\t': return TastoScansione;" HOST/PC/Caratteri.cpp ;;
-  [0-9]) grep -q "TASTO_$1 = '$1'" FUNZIONI/Video.h && grep -rq "TASTO_$1\b" MAGAZ MORVIKB ;;
+  [0-9]) grep -q "TASTO_$1 = '$1'" HOST/Console.h && grep -rq "TASTO_$1\b" MAGAZ MORVIKB ;;
   Ctrl-C) grep -q "SIGINT" HOST/PC/TerminalePC.cpp ;;
   *) return 2 ;;
   esac
@@ -66,7 +66,7 @@ controlla_tasti "KEYS of man/programma.1.in" "$tasti_man"
 controlla_tasti "the README's Keys table" "$tasti_readme"
 # Every key code the programs know, and the host layer's own keys (the scan
 # key, the switch-off), is named in both.
-tasti_codice=$(grep -o 'TASTO_[A-Z0-9]*' FUNZIONI/Video.h | sort -u)
+tasti_codice=$(grep -o 'TASTO_[A-Z0-9]*' HOST/Console.h | sort -u)
 grep -qF "return TastoScansione;" HOST/PC/Caratteri.cpp && tasti_codice+=" Tab"
 grep -q "SIGINT" HOST/PC/TerminalePC.cpp && tasti_codice+=" Ctrl-C"
 for costante in $tasti_codice; do

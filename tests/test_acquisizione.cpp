@@ -11,7 +11,7 @@
 
 namespace {
 
-enum : int { ESC = 27, ENTER = 13, BS = 8, F1 = 134, F4 = 137 };
+enum : int { ESC = TASTO_ESC, ENTER = TASTO_ENTER, BS = TASTO_BACKSPACE, F1 = TASTO_F1, F4 = TASTO_F4 };
 
 const std::vector<std::string> PaginaDati = {
     "Inserimento DATI    ", "Codice :            ", "____________________", "____                ",

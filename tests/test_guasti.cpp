@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int F1 = 134, F2 = 135, F3 = 136, Esc = 27;
+constexpr int F1 = TASTO_F1, F2 = TASTO_F2, F3 = TASTO_F3, Esc = TASTO_ESC;
 
 const char* const NomiOperazioni[FileGuasto::Operazioni] = {
     "open rb", "open rt", "open wt", "open at", "read", "write", "close", "rename", "remove", "sync"};
