@@ -45,7 +45,9 @@ bool TerminaleUsabile(const char* tipo, char* errore, size_t spazio) {
     int esito = 0;
     if (setupterm(tipo, STDOUT_FILENO, &esito) != OK) {
         std::snprintf(errore, spazio, "TERM=%s: %s", tipo,
-                      esito < 0 ? "no terminal description database" : "unknown terminal type");
+                      esito < 0    ? "no terminal description database"
+                      : esito == 1 ? "a hardcopy terminal, which cannot address the cursor"
+                                   : "unknown terminal type");
         return false;
     }
     const char* cup = tigetstr("cup");
