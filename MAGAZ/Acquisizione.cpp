@@ -37,10 +37,46 @@ static const char* const CampoRiga4 = "____                ";
 static const int LunghezzaBuffer = 130;
 static const short MaxDigitati = 24;
 
+// The count on line 8 from column 11: the field has columns 11 to 19, a
+// bracket, seven places, a bracket; a character in column 20 would scroll
+// the LCD. Up to 9,999,999 the count is shown whole. From ten million on it
+// is shown in thousands with a k ("[10500k]"), and beyond 999,999k in
+// millions (M), then G, T, P: cut, never rounded up, so the leading digits,
+// the ones the operator compares, are the count's own. The rest of the
+// field is blanked, since the shorter form follows the longest one.
+static void MostraConteggio(long ContaLetture) {
+    static const char Unita[] = "kMGTP";
+    PosizionaCursore(11, 8);
+    if (ContaLetture < 10000000L) {
+        Stampa("[%04d]", int(ContaLetture));
+        return;
+    }
+    long Valore = ContaLetture / 1000;
+    int u = 0;
+    while (Valore >= 1000000L && Unita[u + 1]) {
+        Valore /= 1000;
+        ++u;
+    }
+    char Cifre[8];
+    int n = 0;
+    do {
+        Cifre[n++] = char('0' + Valore % 10);
+        Valore /= 10;
+    } while (Valore && n < 6);
+    char Campo[10];  // the 9 places of the field
+    int k = 0;
+    Campo[k++] = '[';
+    while (n) Campo[k++] = Cifre[--n];
+    Campo[k++] = Unita[u];
+    Campo[k++] = ']';
+    while (k < 9) Campo[k++] = ' ';
+    Campo[k] = 0;
+    Stampa("%s", Campo);
+}
+
 void DisegnaLaVideata(long ContaLetture) {
     DisegnaVideata(PaginaDati);
-    PosizionaCursore(11, 8);
-    Stampa("[%04d]", int(ContaLetture));
+    MostraConteggio(ContaLetture);
     PosizionaCursore(1, 3);
 }
 
@@ -65,8 +101,7 @@ static void MostraCodice(const char* szBuffer, long ContaLetture) {
     Stampa("%s", "                    ");
     PosizionaCursore(1, 5);
     Stampa("%s", szBuffer);
-    PosizionaCursore(11, 8);
-    Stampa("[%04d]", int(ContaLetture));
+    MostraConteggio(ContaLetture);
     PosizionaCursore(1, 3);
     Stampa("%s", CampoRiga3);
     Stampa("%s", CampoRiga4);

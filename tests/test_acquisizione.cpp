@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "Banco.h"
 #include "MAGAZ/Acquisizione.h"
@@ -210,6 +211,55 @@ TEST(Acquisizione, ConteggioDiCinqueCifre) {
     Esegui(b);
     EXPECT_EQ(b.Linea(8), Conteggio("10001"));
     EXPECT_EQ(Leggi("LETTURE.TXT"), file + Record("Y"));
+}
+
+// The count field has columns 11 to 19 of line 8; a character in column 20
+// would scroll the LCD. Up to 9,999,999 the count is shown whole; from ten
+// million on in thousands (k), millions (M), ... cut, never rounded.
+TEST(Acquisizione, ConteggiGrandiNonScorronoLaPagina) {
+    const long massimo = std::numeric_limits<long>::max();
+    const struct {
+        long conta;
+        const char* campo;
+    } casi[] = {
+        {0, "0000"},
+        {9999, "9999"},
+        {9999999, "9999999"},
+        {10000000, "10000k"},
+        {10500000, "10500k"},
+        {10999999, "10999k"},
+        {999999999, "999999k"},
+        {1000000000, "1000M"},
+        {massimo, sizeof(long) == 8 ? "9223P" : "2147M"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.conta);
+        Banco b;
+        DisegnaLaVideata(caso.conta);
+        auto schermata = b.Schermata();
+        for (int r = 1; r <= 7; ++r) EXPECT_EQ(schermata[r - 1], PaginaDati[r - 1]) << "line " << r;
+        EXPECT_EQ(schermata[7], Conteggio(caso.campo));
+        EXPECT_EQ(b.m.schermo.Colonna(), 1);
+        EXPECT_EQ(b.m.schermo.Riga(), 3);
+    }
+}
+
+// The count that passes ten million on a scan: the shorter field leaves no
+// bracket of the longer one behind, and nothing scrolls.
+TEST(Acquisizione, LaLetturaDeiDieciMilioni) {
+    Banco b;
+    const std::string file(9999999, '\n');
+    ScriviTutto("LETTURE.TXT", file);
+    b.terminale.Pausa();
+    VerificaLinea(b, 8, Conteggio("9999999"), "at the start");
+    Scansione(b, "Y");
+    b.terminale.Tasti({ESC});
+    Esegui(b);
+    auto schermata = b.Schermata();
+    for (int r : {1, 2, 7}) EXPECT_EQ(schermata[r - 1], PaginaDati[r - 1]) << "line " << r;
+    EXPECT_EQ(schermata[4], Riga("Y"));
+    EXPECT_EQ(schermata[7], Conteggio("10000k"));
+    EXPECT_EQ(Leggi("LETTURE.TXT").size(), file.size() + Record("Y").size());
 }
 
 TEST(Acquisizione, F1DalMenuEdEscTornaAlMenu) {

@@ -32,19 +32,23 @@ int main() {
     OrologioPC orologio;
     TerminalePC terminale;
     Macchina m(terminale, file, orologio);
-    LineaScanner linea;
-    if (impostazioni.scanner) {
-        if (!linea.Apri(impostazioni.scanner, impostazioni.velocitaScanner, errore, sizeof errore)) {
-            std::fprintf(stderr, "%s\n", errore);
-            return 2;
-        }
-        m.Aggiungi(&linea);
-    }
     KermitPC kermit(impostazioni);
     m.kermit = &kermit;
     if (!terminale.Avvia(errore, sizeof errore)) {
         std::fprintf(stderr, "%s\n", errore);
         return 2;
+    }
+    // Lines are set up only now that the terminal's own mode is saved: a
+    // line that is this terminal under a name not caught above would
+    // otherwise have its raw mode given back to the operator at the end.
+    LineaScanner linea;
+    if (impostazioni.scanner) {
+        if (!linea.Apri(impostazioni.scanner, impostazioni.velocitaScanner, errore, sizeof errore)) {
+            terminale.Restituisci();  // the line below stays readable
+            std::fprintf(stderr, "%s\n", errore);
+            return 2;
+        }
+        m.Aggiungi(&linea);
     }
     UsaMacchina(&m);
 

@@ -1,17 +1,33 @@
 #include "Impostazioni.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 bool VelocitaSeriale(long baud) {
     static const long velocita[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
     for (long v : velocita)
         if (v == baud) return true;
     return false;
+}
+
+bool PercorsoSemplice(const char* percorso) {
+    size_t n = 0;
+    for (const char* p = percorso; *p; ++p, ++n) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool ammesso = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       std::strchr("/._-+:@", c) != nullptr;
+        if (!ammesso || n >= 200) return false;
+    }
+    return n > 0;
 }
 
 namespace {
@@ -39,10 +55,9 @@ bool Velocita(const char* nome, long& valore, char* errore, size_t spazio) {
     return true;
 }
 
-bool Percorso(const char* nome, const char*& valore, char* errore, size_t spazio) {
+bool Percorso(const char* nome, const char*& valore, struct stat& st, char* errore, size_t spazio) {
     const char* testo = std::getenv(nome);
     if (!testo) return true;
-    struct stat st;
     if (!*testo || stat(testo, &st) != 0) {
         std::snprintf(errore, spazio, "%s=%s: %s", nome, testo, *testo ? std::strerror(errno) : "empty path");
         return false;
@@ -55,12 +70,63 @@ bool Percorso(const char* nome, const char*& valore, char* errore, size_t spazio
     return true;
 }
 
+// The terminal the program is run from: /dev/tty, or the device its
+// standard input, output or error is on.
+bool TerminaleProprio(dev_t dispositivo) {
+    if (dispositivo == makedev(5, 0)) return true;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) && st.st_rdev == dispositivo) return true;
+    }
+    return false;
+}
+
+// Its keys are the keypad: read as a scanner line too, each key would go to
+// one of the two at random, and the line's raw mode would be the screen's.
+bool Scanner(const char*& valore, char* errore, size_t spazio) {
+    struct stat st;
+    if (!Percorso("M90_SCANNER", valore, st, errore, spazio)) return false;
+    if (valore && S_ISCHR(st.st_mode) && TerminaleProprio(st.st_rdev)) {
+        std::snprintf(errore, spazio, "M90_SCANNER=%s: the program's own terminal, which is the keypad", valore);
+        valore = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// The server opens the line itself and names it in its commands: it must be
+// a terminal device, under a name those commands carry unchanged.
+bool LineaKermit(const char*& valore, char* errore, size_t spazio) {
+    const char* nome = "M90_KERMIT_LINE";
+    const char* testo = std::getenv(nome);
+    if (!testo) return true;
+    if (!PercorsoSemplice(testo)) {
+        // The value is left out: it may hold anything, a line end too.
+        std::snprintf(errore, spazio, "%s: not a path of at most 200 bytes of A-Z a-z 0-9 / . _ - + : @", nome);
+        return false;
+    }
+    int fd = open(testo, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::snprintf(errore, spazio, "%s=%s: %s", nome, testo, std::strerror(errno));
+        return false;
+    }
+    termios t;
+    bool terminale = isatty(fd) && tcgetattr(fd, &t) == 0;
+    close(fd);
+    if (!terminale) {
+        std::snprintf(errore, spazio, "%s=%s: not a terminal device (a serial line or a pty)", nome, testo);
+        return false;
+    }
+    valore = testo;
+    return true;
+}
+
 }  // namespace
 
 bool LeggiImpostazioni(Impostazioni& i, char* errore, size_t spazio) {
-    return Percorso("M90_SCANNER", i.scanner, errore, spazio) &&
+    return Scanner(i.scanner, errore, spazio) &&
            Velocita("M90_SCANNER_SPEED", i.velocitaScanner, errore, spazio) &&
-           Percorso("M90_KERMIT_LINE", i.lineaKermit, errore, spazio) &&
+           LineaKermit(i.lineaKermit, errore, spazio) &&
            Velocita("M90_KERMIT_SPEED", i.velocitaKermit, errore, spazio) &&
            Numero("M90_KERMIT_PORT", 1, 65535, i.portaKermit, errore, spazio) &&
            Numero("M90_KERMIT_TIMEOUT", 1, 86400, i.timeoutKermit, errore, spazio);

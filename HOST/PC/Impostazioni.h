@@ -18,3 +18,9 @@ bool LeggiImpostazioni(Impostazioni& i, char* errore, size_t spazio);
 
 // True for a baud rate a serial line can be set to.
 bool VelocitaSeriale(long baud);
+
+// True for a path that the Kermit server's command language carries as it
+// is: 1 to 200 bytes, each one of A-Z a-z 0-9 / . _ - + : @. Any other byte
+// (a space, a comma, a quote, a backslash, a control byte) would split the
+// command the path is put in, or be read as something else than the path.
+bool PercorsoSemplice(const char* percorso);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,11 +33,39 @@ void RestituisciSchermo() {
     endwin();
 }
 
+// The frame is drawn by addressing the cursor. A terminal that cannot do
+// that (dumb, unknown, no TERM at all) would show one garbled line and read
+// the escape sequence of a function key as Esc: it is refused before the
+// library takes it, so that it is left as it was.
+bool TerminaleUsabile(const char* tipo, char* errore, size_t spazio) {
+    if (!tipo || !*tipo) {
+        std::snprintf(errore, spazio, "TERM is not set: the program needs a terminal that can address the cursor");
+        return false;
+    }
+    int esito = 0;
+    if (setupterm(tipo, STDOUT_FILENO, &esito) != OK) {
+        std::snprintf(errore, spazio, "TERM=%s: %s", tipo,
+                      esito < 0    ? "no terminal description database"
+                      : esito == 1 ? "a hardcopy terminal, which cannot address the cursor"
+                                   : "unknown terminal type");
+        return false;
+    }
+    const char* cup = tigetstr("cup");
+    bool indirizza = cup && cup != reinterpret_cast<const char*>(-1) && *cup;
+    del_curterm(cur_term);
+    if (!indirizza) {
+        std::snprintf(errore, spazio, "TERM=%s: the terminal cannot address the cursor", tipo);
+        return false;
+    }
+    return true;
+}
+
 bool PrendiSchermo(char* errore, size_t spazio) {
     const char* tipo = std::getenv("TERM");
+    if (!TerminaleUsabile(tipo, errore, spazio)) return false;
     SCREEN* s = newterm(nullptr, stdout, stdin);
     if (!s) {
-        std::snprintf(errore, spazio, "M90: cannot drive a terminal of type '%s' (TERM)", tipo ? tipo : "");
+        std::snprintf(errore, spazio, "TERM=%s: cannot drive a terminal of this type", tipo);
         return false;
     }
     set_term(s);
@@ -86,7 +115,7 @@ bool InstallaSegnali(char* errore, size_t spazio) {
     sa.sa_handler = AllArrivo;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaction(s, &sa, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) sigaction(s, &sa, nullptr);
     return true;
 }
 
@@ -117,6 +146,8 @@ bool TerminalePC::Avvia(char* errore, size_t spazio) {
     return InstallaSegnali(errore, spazio) && PrendiSchermo(errore, spazio);
 }
 
+void TerminalePC::Restituisci() { RestituisciSchermo(); }
+
 int TerminalePC::SegnaleRicevuto() const { return segnale; }
 
 void TerminalePC::Termina(const Macchina& m, int stato) {
@@ -136,12 +167,17 @@ void TerminalePC::Termina(const Macchina& m, int stato) {
     std::exit(stato);
 }
 
-void TerminalePC::Tono(Macchina&, int, int durata) {
-    // One unit is one DOS clock tick. A signal cuts the tone short; the
-    // firmware call then ends the program at its safe point.
+void TerminalePC::Tono(Macchina& m, int, int durata) {
+    // One unit is one DOS clock tick. A signal that ends the program cuts
+    // the tone short; the firmware call then ends it at its safe point. A
+    // resize only draws the picture again, and the tone goes on.
     long ns = long(durata) * 1000000000L * 10 / 182;
     timespec t{ns / 1000000000L, ns % 1000000000L};
-    nanosleep(&t, nullptr);
+    timespec resto{};
+    while (nanosleep(&t, &resto) != 0 && errno == EINTR && !segnale) {
+        Aggiorna(m);
+        t = resto;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -250,7 +286,11 @@ void TerminalePC::Ricorda(const Macchina& m) {
 }
 
 void TerminalePC::Aggiorna(const Macchina& m) {
-    if (!schermoPreso || !Cambiato(m)) return;
+    if (!schermoPreso) return;
+    // Whatever ran when the size changed (a tone, a page's own delay), the
+    // next picture is drawn for the new size.
+    if (ridimensionato) NuovaMisura();
+    if (!Cambiato(m)) return;
     Ricorda(m);
     bool logo = m.stato.fontGrande;
     int righe = (logo ? LineeLogo : Schermo::Righe) + 2;
@@ -284,11 +324,15 @@ void TerminalePC::Aggiorna(const Macchina& m) {
     refresh();
 }
 
-void TerminalePC::Ridimensiona(Macchina& m) {
+void TerminalePC::NuovaMisura() {
+    ridimensionato = 0;
     disegnato_.valido = false;
     winsize w;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) resizeterm(w.ws_row, w.ws_col);
-    Aggiorna(m);
+    // What the terminal shows after a resize is not what the library
+    // remembers (the terminal cut or moved the old picture, and a picture
+    // may have been drawn for the old size meanwhile): all of it is sent again.
+    clearok(curscr, TRUE);
 }
 
 // ---------------------------------------------------------------------------
@@ -389,8 +433,7 @@ bool TerminalePC::Aspetta(Macchina& m, int ms, bool soloTasti) {
 
         if (fd[1].revents & POLLIN) SvuotaTubo();
         if (ridimensionato) {
-            ridimensionato = 0;
-            Ridimensiona(m);
+            Aggiorna(m);
             daLeggere_ = true;
         }
         if (segnale && segnale != segnaleVisto_) {

@@ -11,6 +11,9 @@ public:
     // Takes the PC's terminal. False (with the reason in `errore`) when it
     // cannot be used; the terminal is then left as it was.
     bool Avvia(char* errore, size_t spazio);
+    // Gives the PC's terminal back as it was, for a start that cannot go on
+    // once it was taken. The end gives it back by itself.
+    void Restituisci();
 
     void Aggiorna(const Macchina& m) override;
     bool Attendi(Macchina& m, int ms) override;
@@ -29,7 +32,8 @@ private:
     void Tasto(Macchina& m, int codice);
     void Scansione(Macchina& m, int codice);
     void Accoda(int codice);
-    void Ridimensiona(Macchina& m);
+    // Takes the terminal's new size; the next picture is drawn whole.
+    void NuovaMisura();
 
     void DisegnaTesto(const Macchina& m);
     void DisegnaLogo(const Macchina& m);

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Settings and terminals the program cannot use, in a real terminal (tmux):
+# each stops the program at start with exit status 2 and one line on
+# standard error that names the variable, and leaves the terminal's settings
+# as they were. A few usable ones next to them start the program as usual.
+# Usage: impostazioni.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+BUILD=$(cd "$1" && pwd)
+for comando in tmux; do
+  command -v $comando >/dev/null || { echo "SKIP: $comando missing"; exit 77; }
+done
+[ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB not built"; exit 77; }
+T=$(mktemp -d /tmp/m90-e2e-impostazioni-XXXXXX)
+. "$(dirname "$0")/aiuti/tmux.sh"
+N=0
+P=m90-impostazioni-$$-$N
+cleanup() {
+  tmux_fine "$P"
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+errori=0
+fallito() {
+  echo "FAIL: $*"
+  tmux -L "$P" capture-pane -p -t m90 2>/dev/null | sed '/^$/d' || true
+  echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
+  errori=$((errori + 1))
+}
+
+# Runs `env ASSIGNMENTS... MORVIKB` in a fresh 80 x 24 terminal, in $T. The
+# assignments are shell words of the terminal's own shell: "$(tty)" there is
+# the terminal the program runs in.
+avvia() {
+  tmux_fine "$P"
+  N=$((N + 1))
+  P=m90-impostazioni-$$-$N
+  rm -f "$T/rc" "$T/err" "$T/pid" "$T/stty0" "$T/stty1"
+  printf 'echo $$ >pid\nexec env %s %q\n' "$1" "$BUILD/MORVIKB" >"$T/caso.sh"
+  tmux -L "$P" -f /dev/null new-session -d -s m90 -x 80 -y 24 \
+    "cd '$T' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; mv rc.new rc; sleep 60"
+}
+# Ends a program that did not stop by itself.
+ferma() {
+  [ -s "$T/pid" ] && kill -KILL "$(cat "$T/pid")" 2>/dev/null || true
+  aspetta_uscita "$T/rc" >/dev/null || true
+}
+
+mkfifo "$T/fifo"
+# Terminal devices under names the Kermit server's commands cannot carry.
+ln -s /dev/ptmx "$T/linea, 1"
+lungo=$T/$(printf 'l%.0s' $(seq 1 200))
+ln -s /dev/ptmx "$lungo"
+ln -s /dev/ptmx "$T/linea-1.tty"
+
+# description | variable named | assignments
+casi=(
+  "the scanner line is /dev/tty|M90_SCANNER|M90_SCANNER=/dev/tty"
+  "the scanner line is the program's own terminal by its name|M90_SCANNER|M90_SCANNER=\"\$(tty)\""
+  "a scanner line that opens but is no serial line|M90_SCANNER|M90_SCANNER=/dev/null"
+  "a FIFO as Kermit line|M90_KERMIT_LINE|M90_KERMIT_LINE='$T/fifo'"
+  "/dev/null as Kermit line|M90_KERMIT_LINE|M90_KERMIT_LINE=/dev/null"
+  "a Kermit line whose name holds a comma and a space|M90_KERMIT_LINE|M90_KERMIT_LINE='$T/linea, 1'"
+  "a Kermit line whose name is longer than 200 bytes|M90_KERMIT_LINE|M90_KERMIT_LINE='$lungo'"
+  "a dumb terminal|TERM|TERM=dumb"
+  "a terminal of an unknown type|TERM|TERM=no-such-terminal-type"
+  "no terminal type|TERM|-u TERM"
+)
+for caso in "${casi[@]}"; do
+  IFS='|' read -r descrizione variabile assegnazioni <<<"$caso"
+  avvia "$assegnazioni LANG=C.UTF-8"
+  if ! stato=$(aspetta_uscita "$T/rc" 10); then
+    fallito "$descrizione: the program started"
+    ferma
+    continue
+  fi
+  [ "$stato" = 2 ] || { fallito "$descrizione: exit status $stato, not 2"; continue; }
+  [ "$(wc -l <"$T/err")" -eq 1 ] || { fallito "$descrizione: not one line on standard error"; continue; }
+  grep -qE "^$variabile[=: ]" "$T/err" || { fallito "$descrizione: the line does not name $variabile"; continue; }
+  cmp -s "$T/stty0" "$T/stty1" || fallito "$descrizione: terminal settings not restored"
+done
+
+# Usable settings next to them: a Kermit line with a plain name that is a
+# terminal, a known terminal type.
+for assegnazioni in "M90_KERMIT_LINE='$T/linea-1.tty'" "TERM=xterm-256color" "TERM=screen"; do
+  avvia "LANG=C.UTF-8 LC_ALL=C.UTF-8 $assegnazioni"
+  if ! tmux_aspetta "$P" m90 "  Morvi (B) v.1.3" 10; then
+    fallito "$assegnazioni: the menu never came"
+    ferma
+    continue
+  fi
+  # (a key so soon could still be taken as one pressed during the logo)
+  kill -TERM "$(cat "$T/pid")"
+  stato=$(aspetta_uscita "$T/rc" 10) || { fallito "$assegnazioni: the program did not end"; ferma; continue; }
+  [ "$stato" = 143 ] || fallito "$assegnazioni: exit status $stato"
+  cmp -s "$T/stty0" "$T/stty1" || fallito "$assegnazioni: terminal settings not restored"
+done
+
+[ $errori -eq 0 ] || exit 1
+echo "impostazioni: ok (${#casi[@]} refused, 3 accepted)"

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The PC's terminal in a real terminal (tmux): Ctrl-\ and SIGQUIT switch the
+# program off as the other signals do (status 131, the terminal cooked again,
+# the last picture left on it); a resize while the opening melody plays
+# draws the whole picture again for the new size.
+# Usage: terminale.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+BUILD=$(cd "$1" && pwd)
+command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
+# libfaketime straight, not through faketime, which would stand between the
+# program and the signals sent to it.
+LIBFAKETIME=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
+[ -n "$LIBFAKETIME" ] || { echo "SKIP: libfaketime missing"; exit 77; }
+[ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB not built"; exit 77; }
+T=$(mktemp -d /tmp/m90-e2e-terminale-XXXXXX)
+. "$(dirname "$0")/aiuti/tmux.sh"
+N=0
+P=m90-terminale-$$-$N
+cleanup() {
+  tmux_fine "$P"
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+schermo() { tmux -L "$P" capture-pane -p -t m90; }
+fallito() {
+  echo "FAIL: $*"
+  schermo 2>/dev/null || true
+  echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
+  exit 1
+}
+aspetta() { tmux_aspetta "$P" m90 "$1" "${2:-10}" || fallito "'$1' never shown"; }
+fine() { aspetta_uscita "$T/rc" || fallito "the program did not end"; }
+# Starts MORVIKB in a fresh 80 x 24 terminal, in $T, with the settings
+# given; the terminal's settings are kept before and after, `stty -a` too.
+avvia() {
+  tmux_fine "$P"
+  N=$((N + 1))
+  P=m90-terminale-$$-$N
+  rm -f "$T/rc" "$T/err" "$T/pid" "$T/stty0" "$T/stty1" "$T/stty-a"
+  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8'; printf ' %q' "$@" "$BUILD/MORVIKB"; echo; } >"$T/caso.sh"
+  tmux -L "$P" -f /dev/null new-session -d -s m90 -x 80 -y 24 \
+    "cd '$T' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; stty -a >stty-a; mv rc.new rc; sleep 60"
+}
+# The program ended by signal $2 as switching the terminal off: 128 + the
+# signal, the terminal's settings as before, line editing and echo back.
+spento() {
+  local come=$1 stato=$2
+  [ "$(fine)" = "$stato" ] || fallito "$come: exit status $(cat "$T/rc"), not $stato"
+  cmp -s "$T/stty0" "$T/stty1" || fallito "$come: terminal settings not restored"
+  grep -qw -- "icanon" "$T/stty-a" && grep -qw -- "echo" "$T/stty-a" || fallito "$come: the terminal is left raw: $(cat "$T/stty-a")"
+  [ ! -s "$T/err" ] || fallito "$come: something on standard error"
+}
+
+cp "$BUILD/LOGO2.MAT" "$T/LOGO2.MAT"
+
+# Ctrl-\ at the menu: the terminal's quit character, SIGQUIT.
+avvia
+aspetta "  Morvi (B) v.1.3"
+tmux -L "$P" send-keys -t m90 'C-\'
+spento "Ctrl-\\" 131
+schermo | grep -qx " F1 - Acquisizione" || fallito "Ctrl-\\: the last picture is not on the terminal"
+schermo | grep -qx "  Morvi (B) v.1.3" || fallito "Ctrl-\\: the last picture is not on the terminal"
+
+# The melodies sleep through their tones. Under faketime each tone lasts 50
+# times as long, so that the logo stays while the test looks at it.
+lento=(LD_PRELOAD="$LIBFAKETIME" FAKETIME="+0 x0.02")
+
+# SIGQUIT while a tone of the opening melody sleeps: at once.
+avvia "${lento[@]}"
+aspetta "█"
+kill -QUIT "$(cat "$T/pid")"
+spento "SIGQUIT during the logo" 131
+
+# A resize during the logo: smaller than its frame, a request to enlarge the
+# terminal; large again, the whole logo and its frame as before.
+avvia "${lento[@]}"
+aspetta "▀▀▀▀▀  │"  # the bottom row of the picture: all of it is drawn
+prima=$(schermo)
+echo "$prima" | grep -qF "Scanner off  Beep on  Volume 2" || fallito "no status line under the logo"
+tmux -L "$P" resize-window -t m90 -x 40 -y 14
+aspetta "Too small, need 66x16"
+schermo | grep -qF "█" && fallito "the logo is drawn in too small a terminal"
+tmux -L "$P" resize-window -t m90 -x 80 -y 24
+aspetta "┌────────────────────────────────────────────────────────────────┐"
+aspetta "▀▀▀▀▀  │"
+[ "$(schermo)" = "$prima" ] || { echo "-- before the resize:"; echo "$prima"; fallito "the logo did not come back whole"; }
+[ ! -s "$T/rc" ] || fallito "the program ended during the logo"
+kill -TERM "$(cat "$T/pid")"
+spento "SIGTERM during the logo" 143
+
+echo "terminale: ok"
