@@ -213,15 +213,28 @@ struct CoppiaPty {
         Avvia();
     }
     ~CoppiaPty() { Ferma(); }
+    // Returns once socat has set both ptys up (raw, no echo): it makes the
+    // links before that, and a byte written meanwhile is still cooked.
     void Avvia() {
+        const std::string a = "pty,raw,echo=0,link=" + scanner, b = "pty,raw,echo=0,link=" + altro;
+        const std::string diario = scanner + ".log";
+        unlink(diario.c_str());  // what the last socat said is not this one's
         socat = fork();
         if (socat == 0) {
-            execlp("socat", "socat", ("pty,raw,echo=0,link=" + scanner).c_str(),
-                   ("pty,raw,echo=0,link=" + altro).c_str(), static_cast<char*>(nullptr));
+            int fd = open(diario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) dup2(fd, STDERR_FILENO);
+            execlp("socat", "socat", "-d", "-d", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int k = 0; k < 1000 && (access(scanner.c_str(), F_OK) || access(altro.c_str(), F_OK)); ++k)
+        for (int k = 0; k < 1000; ++k) {
+            std::string detto;
+            char pezzo[512];
+            int fd = open(diario.c_str(), O_RDONLY | O_CLOEXEC);
+            for (ssize_t n; fd >= 0 && (n = read(fd, pezzo, sizeof pezzo)) > 0;) detto.append(pezzo, size_t(n));
+            if (fd >= 0) close(fd);
+            if (detto.find("starting data transfer loop") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     void Ferma() {
         if (socat > 0) {

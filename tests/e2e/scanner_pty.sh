@@ -42,11 +42,16 @@ fallisci() {
 aspetta() { tmux_aspetta "$presa" spty "$1" "${2:-20}" || fallisci "\"$1\" never appeared"; }
 
 # The pair: ttyS is the scanner's line, ttyP the end the scanner writes on.
+# Ready once socat says so: it makes the links before it has put the ptys in
+# raw mode, and a byte written meanwhile would be cooked.
+avviate=0
 avvia_coppia() {
-  socat pty,raw,echo=0,link="$cartella/ttyS" pty,raw,echo=0,link="$cartella/ttyP" 2>>"$cartella/socat.log" &
+  avviate=$((avviate + 1))
+  local diario="$cartella/socat.$avviate.log"
+  socat -d -d pty,raw,echo=0,link="$cartella/ttyS" pty,raw,echo=0,link="$cartella/ttyP" 2>"$diario" &
   coppia=$!
   for _ in $(seq 1 400); do
-    [ -e "$cartella/ttyS" ] && [ -e "$cartella/ttyP" ] && return 0
+    grep -qF "starting data transfer loop" "$diario" 2>/dev/null && return 0
     sleep 0.05
   done
   fallisci "socat made no pty pair"
