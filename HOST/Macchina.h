@@ -25,6 +25,9 @@ struct StatoFirmware {
     char kermit[48] = "";
     // A short notice for the status line (a dropped scanner line, ...).
     char avviso[48] = "";
+    // The scanner line's condition while it lasts ("scanner line gone");
+    // empty while the line is fine. No key clears it.
+    char linea[48] = "";
 };
 
 // The keyboard and the picture of the PC side.

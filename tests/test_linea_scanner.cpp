@@ -1,15 +1,18 @@
 // The scanner line on a real FIFO and on a real pty pair (socat): line ends,
-// bursts, over-long lines, and what arrives while the scanner is off.
+// bursts, over-long lines, what arrives while the scanner is off, codes that
+// come at different moments, and a device that goes away and comes back.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +65,30 @@ std::vector<std::string> TuttiICodici(Macchina& m, LineaScanner& linea, int ms =
 }
 
 using Codici = std::vector<std::string>;
+
+// Lets the line take what comes, as the waits of the program do, until
+// `fatto` holds; false when it never does within 20 s.
+template <class Condizione>
+bool FinoA(Macchina& m, LineaScanner& linea, Condizione fatto) {
+    for (int k = 0; k < 200 && !fatto(); ++k) {
+        pollfd p{linea.Descrittore(), POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) linea.Pronta(m);
+    }
+    return fatto();
+}
+
+// Once what is pending has been taken, the line's descriptor wakes no wait:
+// true when a wait on it sleeps its whole time.
+bool Quieta(Macchina& m, LineaScanner& linea) {
+    for (int k = 0; k < 20; ++k) {
+        pollfd p{linea.Descrittore(), POLLIN, 0};
+        if (poll(&p, 1, 300) == 0) return true;
+        linea.Pronta(m);
+    }
+    return false;
+}
+
+bool Contiene(const char* testo, const char* parte) { return std::strstr(testo, parte) != nullptr; }
 
 }  // namespace
 
@@ -175,28 +202,52 @@ TEST(LineaScanner, QuelloCheArrivaASpentoVaPerso) {
 
 namespace {
 
-// A pty pair made by socat, as a scanner in USB-COM mode would appear.
+// A pty pair made by socat, as a scanner in USB-COM mode would appear. Its
+// links name the two ends; socat ended takes them away, as an unplugged
+// scanner takes its device, and socat started again makes them anew.
 struct CoppiaPty {
     pid_t socat = -1;
     std::string scanner, altro;
 
     explicit CoppiaPty(const std::string& cartella) : scanner(cartella + "/ttyS"), altro(cartella + "/ttyP") {
+        Avvia();
+    }
+    ~CoppiaPty() { Ferma(); }
+    // Returns once socat has set both ptys up (raw, no echo): it makes the
+    // links before that, and a byte written meanwhile is still cooked.
+    void Avvia() {
+        const std::string a = "pty,raw,echo=0,link=" + scanner, b = "pty,raw,echo=0,link=" + altro;
+        const std::string diario = scanner + ".log";
+        unlink(diario.c_str());  // what the last socat said is not this one's
         socat = fork();
         if (socat == 0) {
-            execlp("socat", "socat", ("pty,raw,echo=0,link=" + scanner).c_str(),
-                   ("pty,raw,echo=0,link=" + altro).c_str(), static_cast<char*>(nullptr));
+            int fd = open(diario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) dup2(fd, STDERR_FILENO);
+            execlp("socat", "socat", "-d", "-d", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int k = 0; k < 500 && (access(scanner.c_str(), F_OK) || access(altro.c_str(), F_OK)); ++k)
+        for (int k = 0; k < 1000; ++k) {
+            std::string detto;
+            char pezzo[512];
+            int fd = open(diario.c_str(), O_RDONLY | O_CLOEXEC);
+            for (ssize_t n; fd >= 0 && (n = read(fd, pezzo, sizeof pezzo)) > 0;) detto.append(pezzo, size_t(n));
+            if (fd >= 0) close(fd);
+            if (detto.find("starting data transfer loop") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
-    ~CoppiaPty() {
+    void Ferma() {
         if (socat > 0) {
             kill(socat, SIGTERM);
             waitpid(socat, nullptr, 0);
         }
+        socat = -1;
     }
 };
+
+void ScriviSu(int fd, const std::string& dati) {
+    ASSERT_EQ(write(fd, dati.data(), dati.size()), ssize_t(dati.size()));
+}
 
 }  // namespace
 
@@ -216,6 +267,160 @@ TEST(LineaScanner, SuUnaCoppiaPtyInModoRaw) {
     ASSERT_EQ(write(lato, dati.data(), dati.size()), ssize_t(dati.size()));
     EXPECT_EQ(TuttiICodici(b.m, linea, 500), (Codici{"P1", "P\x03\x1b" "2", "P3"}));
     close(lato);
+}
+
+TEST(LineaScanner, SuUnaPtyICodiciScrittiAMomentiDiversiArrivanoTutti) {
+    // A tty line with no bytes at the moment reads 0 bytes: that is no
+    // hang-up, and the codes after the first keep coming.
+    Banco b;
+    CoppiaPty pty(b.cartella.percorso);
+    ASSERT_EQ(access(pty.scanner.c_str(), F_OK), 0) << "socat made no pty pair";
+    LineaScanner linea;
+    char errore[128];
+    ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
+    b.m.Aggiungi(&linea);
+    b.m.scanner.Attiva(b.m, true);
+    int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(lato, 0);
+    struct {
+        const char* dati;
+        const char* codice;  // nullptr: the line is not whole yet
+    } passi[] = {
+        {"P1\n", "P1"}, {"P2\r", "P2"}, {"P3", nullptr}, {"3\r\n", "P33"}, {"P4\n", "P4"}, {"P5\n", "P5"},
+    };
+    for (const auto& passo : passi) {
+        SCOPED_TRACE(passo.dati);
+        ScriviSu(lato, passo.dati);
+        std::string c;
+        if (passo.codice) {
+            ASSERT_TRUE(Leggi(b.m, linea, c, 5000));
+            EXPECT_EQ(c, passo.codice);
+        } else {
+            EXPECT_FALSE(Leggi(b.m, linea, c, 300));
+        }
+    }
+    EXPECT_EQ(TuttiICodici(b.m, linea, 50), Codici{});
+    EXPECT_STREQ(b.m.stato.linea, "");
+    EXPECT_STREQ(b.m.stato.avviso, "");
+    close(lato);
+}
+
+TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
+    Banco b;
+    CoppiaPty pty(b.cartella.percorso);
+    ASSERT_EQ(access(pty.scanner.c_str(), F_OK), 0) << "socat made no pty pair";
+    LineaScanner linea;
+    char errore[128];
+    ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
+    b.m.Aggiungi(&linea);
+    b.m.scanner.Attiva(b.m, true);
+    int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(lato, 0);
+    ScriviSu(lato, "BEFORE\n");
+    std::string c;
+    ASSERT_TRUE(Leggi(b.m, linea, c, 5000));
+    EXPECT_EQ(c, "BEFORE");
+    ScriviSu(lato, "HALF");  // cut by the hang-up: never a code
+    EXPECT_FALSE(Leggi(b.m, linea, c, 300));
+    close(lato);
+
+    pty.Ferma();
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.stato.linea[0] != 0; })) << "the line's end went unnoticed";
+    EXPECT_TRUE(Contiene(b.m.stato.linea, "gone")) << b.m.stato.linea;
+    // The hung-up line is out of the wait: it would wake it for nothing.
+    EXPECT_TRUE(Quieta(b.m, linea));
+    EXPECT_TRUE(Contiene(b.m.stato.linea, "gone")) << "a condition stays while it holds";
+
+    pty.Avvia();
+    ASSERT_EQ(access(pty.altro.c_str(), F_OK), 0) << "socat made no pty pair";
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.stato.linea[0] == 0; })) << "the line was not taken up again";
+    EXPECT_TRUE(Contiene(b.m.stato.avviso, "back")) << b.m.stato.avviso;
+    // Taken up as it was first opened: raw, at its speed.
+    int vista = open(pty.scanner.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(vista, 0);
+    termios t;
+    ASSERT_EQ(tcgetattr(vista, &t), 0);
+    EXPECT_EQ(cfgetispeed(&t), speed_t(B19200));
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR), 0u);
+    close(vista);
+    lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(lato, 0);
+    ScriviSu(lato, "AFTER\r");
+    ASSERT_TRUE(Leggi(b.m, linea, c, 5000));
+    EXPECT_EQ(c, "AFTER");
+    ScriviSu(lato, "\nLATER\n");
+    ASSERT_TRUE(Leggi(b.m, linea, c, 5000));
+    EXPECT_EQ(c, "LATER");
+    EXPECT_EQ(TuttiICodici(b.m, linea, 50), Codici{});
+    close(lato);
+}
+
+TEST(LineaScanner, UnaFifoRifattaColloStessoNomeEPresa) {
+    // A FIFO held open for reading and writing never hangs up: only its
+    // name in the folder says that it went and that another stands there.
+    struct {
+        const char* nome;
+        bool sparisce;  // the name names nothing for a while
+    } casi[] = {
+        {"removed, then made again", true},
+        {"another FIFO renamed over it", false},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Fifo f;
+        f.Scrivi("F1\n");
+        std::string c;
+        ASSERT_TRUE(Leggi(f.b.m, f.linea, c, 5000));
+        EXPECT_EQ(c, "F1");
+        close(f.scrittore);
+        f.scrittore = -1;
+        if (caso.sparisce) {
+            ASSERT_EQ(unlink("SCANNER"), 0);
+            ASSERT_TRUE(FinoA(f.b.m, f.linea, [&f] { return f.b.m.stato.linea[0] != 0; }));
+            EXPECT_TRUE(Contiene(f.b.m.stato.linea, "gone")) << f.b.m.stato.linea;
+            ASSERT_EQ(mkfifo("SCANNER", 0600), 0);
+        } else {
+            ASSERT_EQ(mkfifo("NEW", 0600), 0);
+            ASSERT_EQ(rename("NEW", "SCANNER"), 0);
+        }
+        // A writer opens at once only when the line reads the new FIFO.
+        ASSERT_TRUE(FinoA(f.b.m, f.linea, [&f] {
+            f.scrittore = open("SCANNER", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return f.scrittore >= 0;
+        })) << "the new FIFO was not taken up";
+        EXPECT_STREQ(f.b.m.stato.linea, "");
+        f.Scrivi("F2\n");
+        EXPECT_EQ(TuttiICodici(f.b.m, f.linea, 1000), Codici{"F2"});
+    }
+}
+
+TEST(LineaScanner, SenzaLaSuaCartellaLaLineaTornaQuandoCeDiNuovo) {
+    // The folder that holds the name can go too (as the folder of the
+    // by-id links of serial devices does with the last device): nothing
+    // to watch then, the line is looked for once a second.
+    Banco b;
+    ASSERT_EQ(mkdir("serie", 0700), 0);
+    ASSERT_EQ(mkfifo("serie/SCANNER", 0600), 0);
+    LineaScanner linea;
+    char errore[128];
+    ASSERT_TRUE(linea.Apri("serie/SCANNER", 9600, errore, sizeof errore)) << errore;
+    b.m.Aggiungi(&linea);
+    b.m.scanner.Attiva(b.m, true);
+    ASSERT_EQ(unlink("serie/SCANNER"), 0);
+    ASSERT_EQ(rmdir("serie"), 0);
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.stato.linea[0] != 0; }));
+    ASSERT_EQ(mkdir("serie", 0700), 0);
+    ASSERT_EQ(mkfifo("serie/SCANNER", 0600), 0);
+    int scrittore = -1;
+    ASSERT_TRUE(FinoA(b.m, linea, [&scrittore] {
+        scrittore = open("serie/SCANNER", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return scrittore >= 0;
+    })) << "the new FIFO was not taken up";
+    EXPECT_STREQ(b.m.stato.linea, "");
+    ASSERT_EQ(write(scrittore, "S1\n", 3), 3);
+    EXPECT_EQ(TuttiICodici(b.m, linea, 1000), Codici{"S1"});
+    close(scrittore);
 }
 
 TEST(LineaScanner, UnFileQualunqueNonEUnaLinea) {

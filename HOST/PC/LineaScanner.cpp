@@ -1,13 +1,17 @@
 #include "LineaScanner.h"
 
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "Scanner.h"
 
@@ -29,60 +33,198 @@ speed_t Baud(long velocita) {
 
 bool FineRiga(unsigned char c) { return c == '\n' || c == '\r'; }
 
+// What in the folder can change what the path names: the name made,
+// removed, moved in or out, its owner or mode changed (a device node is
+// often made first and opened to its users a moment later), the folder
+// itself removed or moved.
+constexpr uint32_t Cambi = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
+                           IN_MOVE_SELF | IN_ONLYDIR;
+
+bool Aggiungi(int insieme, int fd, uint32_t membro) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u32 = membro;
+    return epoll_ctl(insieme, EPOLL_CTL_ADD, fd, &e) == 0;
+}
+
 }  // namespace
 
 LineaScanner::~LineaScanner() { Chiudi(); }
 
-void LineaScanner::Chiudi() {
-    if (fd_ >= 0) close(fd_);
+void LineaScanner::ChiudiLinea() {
+    if (fd_ < 0) return;
+    epoll_ctl(insieme_, EPOLL_CTL_DEL, fd_, nullptr);
+    close(fd_);
     fd_ = -1;
 }
 
-bool LineaScanner::Apri(const char* percorso, long velocita, char* errore, size_t spazio) {
-    Chiudi();
+void LineaScanner::Chiudi() {
+    ChiudiLinea();
+    for (int* d : {&ronda_, &notifiche_, &insieme_}) {
+        if (*d >= 0) close(*d);
+        *d = -1;
+    }
+    guardia_ = -1;
+    rondaAccesa_ = false;
+}
+
+int LineaScanner::ApriDispositivo(const char* mostrato, char* errore, size_t spazio) const {
     // Read and write on a FIFO: the line itself is a writer, so the last
     // scanner program closing it is no end of file, and the open never
     // waits for a writer to come.
-    int fd = open(percorso, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(percorso_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", percorso, std::strerror(errno));
-        return false;
+        std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", mostrato, std::strerror(errno));
+        return -1;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))) {
-        std::snprintf(errore, spazio, "M90_SCANNER=%s: not a FIFO, pty or serial device", percorso);
+        std::snprintf(errore, spazio, "M90_SCANNER=%s: not a FIFO, pty or serial device", mostrato);
         close(fd);
-        return false;
+        return -1;
     }
     if (S_ISCHR(st.st_mode)) {
         termios t;
         if (tcgetattr(fd, &t) != 0) {
-            std::snprintf(errore, spazio, "M90_SCANNER=%s: not a serial line: %s", percorso, std::strerror(errno));
+            std::snprintf(errore, spazio, "M90_SCANNER=%s: not a serial line: %s", mostrato, std::strerror(errno));
             close(fd);
-            return false;
+            return -1;
         }
         // Bytes as they come: no echo, no line editing, no translation of
-        // CR or LF, nothing that a byte of a code could trigger.
+        // CR or LF, nothing that a byte of a code could trigger. A read
+        // with no bytes at the moment returns 0 at once: that is no
+        // hang-up, which the wait learns from the line's poll.
         cfmakeraw(&t);
         t.c_cflag |= CLOCAL | CREAD;
         t.c_cc[VMIN] = 0;
         t.c_cc[VTIME] = 0;
-        cfsetispeed(&t, Baud(velocita));
-        cfsetospeed(&t, Baud(velocita));
+        cfsetispeed(&t, Baud(velocita_));
+        cfsetospeed(&t, Baud(velocita_));
         if (tcsetattr(fd, TCSANOW, &t) != 0) {
-            std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", percorso, std::strerror(errno));
+            std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", mostrato, std::strerror(errno));
             close(fd);
-            return false;
+            return -1;
         }
     }
+    return fd;
+}
+
+bool LineaScanner::Apri(const char* percorso, long velocita, char* errore, size_t spazio) {
+    Chiudi();
+    // Taken up again later from the same place, whatever the current
+    // folder is by then.
+    int scritti = -1;
+    if (percorso[0] == '/') {
+        scritti = std::snprintf(percorso_, sizeof percorso_, "%s", percorso);
+    } else {
+        char qui[PATH_MAX];
+        if (!getcwd(qui, sizeof qui)) {
+            std::snprintf(errore, spazio, "M90_SCANNER=%s: current folder: %s", percorso, std::strerror(errno));
+            return false;
+        }
+        scritti = std::snprintf(percorso_, sizeof percorso_, "%s/%s", qui, percorso);
+    }
+    if (scritti < 0 || size_t(scritti) >= sizeof percorso_) {
+        std::snprintf(errore, spazio, "M90_SCANNER=%s: path too long", percorso);
+        return false;
+    }
+    const char* barra = std::strrchr(percorso_, '/');
+    nome_ = barra + 1;
+    size_t lungo = barra == percorso_ ? 1 : size_t(barra - percorso_);
+    std::memcpy(cartella_, percorso_, lungo);
+    cartella_[lungo] = 0;
+    velocita_ = velocita;
+
+    insieme_ = epoll_create1(EPOLL_CLOEXEC);
+    if (insieme_ < 0) {
+        std::snprintf(errore, spazio, "M90_SCANNER=%s: epoll: %s", percorso, std::strerror(errno));
+        return false;
+    }
+    // Watched before the open, so that no change after it goes unseen.
+    // Without inotify the line is still read; it is only looked for once a
+    // second if it goes.
+    notifiche_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notifiche_ >= 0 && !Aggiungi(insieme_, notifiche_, MembroCartella)) {
+        close(notifiche_);
+        notifiche_ = -1;
+    }
+    Sorveglia();
+
+    int fd = ApriDispositivo(percorso, errore, spazio);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !Aggiungi(insieme_, fd, MembroLinea)) {
+        if (fd >= 0) {
+            std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", percorso, std::strerror(errno));
+            close(fd);
+        }
+        Chiudi();
+        return false;
+    }
     fd_ = fd;
+    dispositivo_ = st.st_dev;
+    inode_ = st.st_ino;
     quanti_ = cercati_ = 0;
     rigaCompleta_ = dopoCR_ = salta_ = lunga_ = false;
     return true;
 }
 
+void LineaScanner::Sorveglia() {
+    if (notifiche_ < 0 || guardia_ >= 0) return;
+    guardia_ = inotify_add_watch(notifiche_, cartella_, Cambi);
+}
+
+void LineaScanner::Ronda(bool accesa) {
+    if (accesa == rondaAccesa_) return;
+    if (accesa && ronda_ < 0) {
+        ronda_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (ronda_ >= 0 && !Aggiungi(insieme_, ronda_, MembroRonda)) {
+            close(ronda_);
+            ronda_ = -1;
+        }
+        if (ronda_ < 0) return;
+    }
+    // Disarming also forgets a tick not yet read: the set is quiet again.
+    itimerspec t{};
+    if (accesa) t.it_value.tv_sec = t.it_interval.tv_sec = 1;
+    if (timerfd_settime(ronda_, 0, &t, nullptr) == 0) rondaAccesa_ = accesa;
+}
+
 void LineaScanner::Pronta(Macchina& m) {
-    if (fd_ < 0) return;
+    if (insieme_ < 0) return;
+    bool eraAperta = fd_ >= 0;
+    epoll_event pronti[3];
+    int n = epoll_wait(insieme_, pronti, 3, 0);
+    bool linea = false, riattaccata = false, cartella = false, ronda = false;
+    for (int k = 0; k < n; ++k) {
+        switch (pronti[k].data.u32) {
+        case MembroLinea:
+            linea = true;
+            riattaccata = pronti[k].events & (EPOLLHUP | EPOLLERR);
+            break;
+        case MembroCartella: cartella = true; break;
+        default: ronda = true; break;
+        }
+    }
+    // The line first: what it still holds was sent while it was up.
+    if (linea && fd_ >= 0) Leggi(m, riattaccata);
+    if (cartella) Eventi(m);
+    if (ronda) {
+        uint64_t giri;
+        ssize_t letti = read(ronda_, &giri, sizeof giri);
+        (void)letti;
+        Sorveglia();
+        if (fd_ < 0) Riprova(m);
+    }
+    // The look once a second only while there is nothing else to learn from.
+    Ronda(fd_ < 0 && guardia_ < 0);
+    Consegna(m);
+    // A wait for a key alone draws nothing by itself: the operator learns
+    // at once that the line went or came back.
+    if (eraAperta != (fd_ >= 0)) m.terminale.Aggiorna(m);
+}
+
+void LineaScanner::Leggi(Macchina& m, bool riattaccata) {
+    bool finita = riattaccata;
     // A full buffer reads nothing more: the rest waits in the kernel until
     // the codes in front of it are taken.
     while (quanti_ < Capienza) {
@@ -92,14 +234,87 @@ void LineaScanner::Pronta(Macchina& m) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        // The device went away (a pty whose other end closed, a scanner
-        // unplugged): it would wake every wait for nothing from now on.
-        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scanner line closed");
-        Chiudi();
+        if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) finita = true;
+        // 0 from a tty is only "no bytes now"; on a FIFO this process holds
+        // open for writing too it never comes.
         break;
     }
+    // A hang-up with the buffer full waits until the codes are taken: the
+    // kernel may still hold some.
+    if (finita && quanti_ < Capienza) Persa(m);
+}
+
+void LineaScanner::Persa(Macchina& m) {
+    // Whole lines read before the end are codes; the line in progress was
+    // cut and the device that comes back starts afresh.
     Consegna(m);
+    ChiudiLinea();
+    size_t tieni = quanti_;
+    while (tieni > 0 && !FineRiga(dati_[tieni - 1])) --tieni;
+    quanti_ = tieni;
+    if (cercati_ > quanti_) cercati_ = quanti_;
+    salta_ = lunga_ = false;
+    std::snprintf(m.stato.linea, sizeof m.stato.linea, "scanner line gone");
+}
+
+void LineaScanner::Riprova(Macchina& m) {
+    char scarto[PATH_MAX + 64];
+    int fd = ApriDispositivo(percorso_, scarto, sizeof scarto);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !Aggiungi(insieme_, fd, MembroLinea)) {
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+    dispositivo_ = st.st_dev;
+    inode_ = st.st_ino;
+    m.stato.linea[0] = 0;
+    std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scanner line back");
+}
+
+void LineaScanner::Verifica(Macchina& m) {
+    if (fd_ >= 0) {
+        struct stat st;
+        if (stat(percorso_, &st) == 0 && st.st_dev == dispositivo_ && st.st_ino == inode_) return;
+        // Nothing, or another file, stands at the path now: this line is
+        // gone, even a FIFO that never hangs up. What it still holds was
+        // written while it was the line.
+        Leggi(m, false);
+        if (fd_ >= 0) Persa(m);
+    }
+    Riprova(m);
+}
+
+void LineaScanner::Eventi(Macchina& m) {
+    alignas(inotify_event) char eventi[4096];
+    bool nostro = false, senzaGuardia = false;
+    for (;;) {
+        ssize_t n = read(notifiche_, eventi, sizeof eventi);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t k = 0; k + ssize_t(sizeof(inotify_event)) <= n;) {
+            const inotify_event* e = reinterpret_cast<const inotify_event*>(eventi + k);
+            if (e->mask & IN_Q_OVERFLOW) {
+                nostro = true;  // some change went unsaid: look
+            } else if (e->wd == guardia_) {
+                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                    senzaGuardia = nostro = true;
+                } else if (e->len && std::strcmp(e->name, nome_) == 0) {
+                    nostro = true;
+                }
+            }
+            k += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    if (senzaGuardia) {
+        // The folder went or moved: what stands at its path now is watched,
+        // when there is one.
+        inotify_rm_watch(notifiche_, guardia_);
+        guardia_ = -1;
+        Sorveglia();
+    }
+    if (nostro) Verifica(m);
 }
 
 void LineaScanner::Consegna(Macchina& m) {

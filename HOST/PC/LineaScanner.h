@@ -1,6 +1,12 @@
 // The scanner line of the PC: a FIFO, a pty or a serial device (a scanner in
-// serial/USB-COM mode) whose every line is one decoded code.
+// serial/USB-COM mode) whose every line is one decoded code. A device that
+// goes away (unplugged, a pty whose other end closed, a FIFO removed) is
+// said on the status line while it is gone, and taken up again by itself
+// once its path names a usable device again.
 #pragma once
+#include <limits.h>
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "Macchina.h"
@@ -21,17 +27,47 @@ public:
     // line in `errore` when it cannot be used.
     bool Apri(const char* percorso, long velocita, char* errore, size_t spazio);
 
-    int Descrittore() const override { return fd_; }
+    // One descriptor for the wait, whatever the line's state: an epoll set
+    // of the line, the watch on the folder of its path and, only while the
+    // line is gone with no watch to be had, a once-a-second look.
+    int Descrittore() const override { return insieme_; }
     void Pronta(Macchina& m) override;
     bool InAttesa() const override { return rigaCompleta_; }
     void Scarta(Macchina& m) override;
     void Riprendi(Macchina& m) override { Consegna(m); }
 
 private:
+    enum Membro : unsigned { MembroLinea, MembroCartella, MembroRonda };
+
+    // The device at the path, open and set up as the first open did it;
+    // -1 with the reason in `errore` (the path shown as `mostrato`) when
+    // the path names none usable.
+    int ApriDispositivo(const char* mostrato, char* errore, size_t spazio) const;
+    void Leggi(Macchina& m, bool riattaccata);
     void Consegna(Macchina& m);
+    void Eventi(Macchina& m);
+    void Sorveglia();
+    void Verifica(Macchina& m);
+    void Persa(Macchina& m);
+    void Riprova(Macchina& m);
+    void Ronda(bool accesa);
+    void ChiudiLinea();
     void Chiudi();
 
-    int fd_ = -1;
+    char percorso_[PATH_MAX] = "";
+    char cartella_[PATH_MAX] = "";
+    const char* nome_ = "";  // the last part of percorso_
+    long velocita_ = 9600;
+
+    int fd_ = -1;        // the line; -1 while it is gone
+    dev_t dispositivo_ = 0;
+    ino_t inode_ = 0;    // what the path named when the line was opened
+    int insieme_ = -1;   // epoll: what the wait sleeps on
+    int notifiche_ = -1; // inotify, -1 where it cannot be had
+    int guardia_ = -1;   // the watch on the folder, -1 while there is none
+    int ronda_ = -1;     // timerfd of the once-a-second look, armed only when needed
+    bool rondaAccesa_ = false;
+
     unsigned char dati_[Capienza];
     size_t quanti_ = 0;
     // Where the search for a line end resumes: the bytes before it belong to

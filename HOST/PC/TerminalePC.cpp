@@ -241,10 +241,10 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
         for (size_t k = da; k < lunghezza_ && inizio + int(k - da) < COLS; ++k)
             Carattere(riga, inizio + int(k - da), codice_[k]);
     } else {
-        char stato[160];
-        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s", m.stato.scanner ? "on" : "off",
-                      m.stato.beep ? "on" : "off", m.stato.volume, m.stato.kermit[0] ? "  " : "",
-                      m.stato.kermit, m.stato.avviso[0] ? "  " : "", m.stato.avviso);
+        char stato[200];
+        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s%s%s", m.stato.scanner ? "on" : "off",
+                      m.stato.beep ? "on" : "off", m.stato.volume, m.stato.linea[0] ? "  " : "", m.stato.linea,
+                      m.stato.kermit[0] ? "  " : "", m.stato.kermit, m.stato.avviso[0] ? "  " : "", m.stato.avviso);
         Testo(riga, 0, stato, COLS);
     }
     const char* legenda = utf8_ ? "F1-F4  Enter  Backspace  Esc  digits  Tab: scan  Ctrl-C: switch off"
@@ -258,7 +258,8 @@ bool TerminalePC::Cambiato(const Macchina& m) const {
     const StatoFirmware& b = d.stato;
     if (!d.valido || d.linee != LINES || d.colonne != COLS) return true;
     if (a.fontGrande != b.fontGrande || a.cursore != b.cursore || a.beep != b.beep || a.volume != b.volume ||
-        a.scanner != b.scanner || std::strcmp(a.kermit, b.kermit) || std::strcmp(a.avviso, b.avviso))
+        a.scanner != b.scanner || std::strcmp(a.kermit, b.kermit) || std::strcmp(a.avviso, b.avviso) ||
+        std::strcmp(a.linea, b.linea))
         return true;
     // The prompt changes only by a key, which changes its length.
     if (d.scansione != scansione_ || d.lunghezza != lunghezza_) return true;
