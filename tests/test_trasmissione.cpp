@@ -721,7 +721,7 @@ TEST(KermitComandi, UnaLineaEntraSoloComeUnPercorsoSemplice) {
 // A serial line's name of any length: it never overruns the command text.
 TEST(KermitVero, UnaLineaLungaNonSfondaIComandi) {
     BancoKermit b;
-    std::string lunga = "/dev/" + std::string(900, 'a');
+    std::string lunga = "/dev/" + std::string(1000, 'a');
     b.impostazioni.lineaKermit = lunga.c_str();
     b.impostazioni.timeoutKermit = 1;
     KermitPC kermit(b.impostazioni);
