@@ -1,7 +1,7 @@
 // Transmission: the filtered copy and the names around the transfer, with a
 // stand-in PC; then the real C-Kermit server with a real C-Kermit PC (the
 // office script) over TCP and over a pty pair, the wait without a PC, and
-// the lock of the server to its folder.
+// the lock of the server to its folder, with what a hostile PC tries.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -289,7 +289,7 @@ void Trasmetti(BancoKermit& b, bool tieni, const std::string& destinazione, cons
         if (tieni) argomenti.push_back("--keep");
         argomenti.push_back(sullaLinea);
         argomenti.push_back(destinazione);
-        pc = std::make_unique<Processo>(argomenti, destinazione + "/../pc.log");
+        pc = std::make_unique<Processo>(argomenti, destinazione + ".log");
     });
     FiltraLetture();
     esitoPC = pc ? pc->Attendi() : -3;
@@ -329,7 +329,7 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         ScriviTutto("LETTURE.TXT", R);
         int esito = -1;
         Trasmetti(b, false, pcDir, sullaLinea, esito);
-        EXPECT_EQ(esito, 0) << Leggi(pcDir + "/../pc.log");
+        EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
         EXPECT_EQ(Leggi(pcDir + "/LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), R);
         EXPECT_FALSE(Esiste("LETTURE.OK"));
@@ -343,13 +343,13 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         std::filesystem::create_directory(pcDir);
         int esito = -1;
         Trasmetti(b, true, pcDir, sullaLinea, esito);
-        EXPECT_EQ(esito, 0) << Leggi(pcDir + "/../pc.log");
+        EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
         EXPECT_EQ(Leggi(pcDir + "/LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.OK"), volta == 1 ? R : F);
         std::filesystem::remove_all(pcDir);
     }
-    std::remove((pcDir + "/../pc.log").c_str());
+    std::remove((pcDir + ".log").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Linee, KermitVero, ::testing::Values(Linea{"TCP", false}, Linea{"pty", true}),
@@ -468,7 +468,7 @@ std::string SessionePC(BancoKermit& b, const std::string& cartellaPC, const std:
                        bool soloServer = false) {
     b.impostazioni.portaKermit = PortaLibera();
     b.impostazioni.timeoutKermit = 20;
-    std::string traccia = cartellaPC + "/../pc-traccia.txt";
+    std::string traccia = cartellaPC + "-traccia.txt";
     std::string tutto = "set host 127.0.0.1 " + std::to_string(b.impostazioni.portaKermit) +
                         " /raw-socket, set file type binary, cd " + cartellaPC + ", " + comandi + ", finish, exit";
     KermitPC kermit(b.impostazioni);
