@@ -46,10 +46,11 @@ int main(int argc, char** argv) {
     Impostazioni i;
     i.timeoutKermit = 30;
     if (argc >= 2 && !std::strcmp(argv[1], "comandi")) {
-        char testo[2048];
-        KermitPC::Comandi(testo, sizeof testo, argc >= 4 ? argv[2] : nullptr, argc >= 4 ? std::atol(argv[3]) : 0,
-                          i.timeoutKermit);
-        std::puts(testo);
+        std::string testo;
+        if (!KermitPC::Comandi(testo, argc >= 4 ? argv[2] : nullptr, argc >= 4 ? std::atol(argv[3]) : 0,
+                               i.timeoutKermit))
+            return 2;
+        std::puts(testo.c_str());
         return 0;
     }
     if (argc == 3 && !std::strcmp(argv[1], "tcp")) {

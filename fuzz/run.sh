@@ -32,7 +32,8 @@ obiettivi="fuzz_lettore_testo:lettore_testo:12000
 fuzz_filtro:filtro:12000
 fuzz_schermo:schermo:2048
 fuzz_record_MORVIKB:record:131
-fuzz_record_MORVIK:record:131"
+fuzz_record_MORVIK:record:131
+fuzz_kermit_comandi:kermit_comandi:1024"
 
 mkdir -p "$build/log"
 while IFS=: read -r binario nome lunghezza; do

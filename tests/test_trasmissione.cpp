@@ -1,12 +1,15 @@
 // Transmission: the filtered copy and the names around the transfer, with a
 // stand-in PC; then the real C-Kermit server with a real C-Kermit PC (the
 // office script) over TCP and over a pty pair, the wait without a PC, and
-// the lock of the server to its folder.
+// the lock of the server to its folder, with what a hostile PC tries.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,7 +289,7 @@ void Trasmetti(BancoKermit& b, bool tieni, const std::string& destinazione, cons
         if (tieni) argomenti.push_back("--keep");
         argomenti.push_back(sullaLinea);
         argomenti.push_back(destinazione);
-        pc = std::make_unique<Processo>(argomenti, destinazione + "/../pc.log");
+        pc = std::make_unique<Processo>(argomenti, destinazione + ".log");
     });
     FiltraLetture();
     esitoPC = pc ? pc->Attendi() : -3;
@@ -326,7 +329,7 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         ScriviTutto("LETTURE.TXT", R);
         int esito = -1;
         Trasmetti(b, false, pcDir, sullaLinea, esito);
-        EXPECT_EQ(esito, 0) << Leggi(pcDir + "/../pc.log");
+        EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
         EXPECT_EQ(Leggi(pcDir + "/LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), R);
         EXPECT_FALSE(Esiste("LETTURE.OK"));
@@ -340,13 +343,13 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         std::filesystem::create_directory(pcDir);
         int esito = -1;
         Trasmetti(b, true, pcDir, sullaLinea, esito);
-        EXPECT_EQ(esito, 0) << Leggi(pcDir + "/../pc.log");
+        EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
         EXPECT_EQ(Leggi(pcDir + "/LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.OK"), volta == 1 ? R : F);
         std::filesystem::remove_all(pcDir);
     }
-    std::remove((pcDir + "/../pc.log").c_str());
+    std::remove((pcDir + ".log").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Linee, KermitVero, ::testing::Values(Linea{"TCP", false}, Linea{"pty", true}),
@@ -445,6 +448,289 @@ TEST(KermitVero, IlServerNonEsceDallaCartella) {
     EXPECT_EQ(Leggi("LETTURE.TXT"), "F\r\n");
     std::filesystem::remove_all(pc);
     std::remove(fuori.c_str());
+}
+
+}  // namespace
+
+// ---- What a hostile or careless PC can do to the server --------------------
+
+namespace {
+
+const std::string LettureR = "[A1]\r\n[B2]\r\n", CopiaF = "A1\r\nB2\r\n";
+const char* const Generazioni[] = {"LETTURE.000", "LETTURE.001", "LETTURE.002", "LETTURE.003"};
+
+std::string Generazione(int k) { return "G" + std::to_string(k) + "\r\n"; }
+
+// One session of a C-Kermit PC on TCP, run from `cartellaPC` while the
+// terminal transmits (FiltraLetture) or, with `soloServer`, while only the
+// server runs; what the PC's Kermit printed is returned.
+std::string SessionePC(BancoKermit& b, const std::string& cartellaPC, const std::string& comandi,
+                       bool soloServer = false) {
+    b.impostazioni.portaKermit = PortaLibera();
+    b.impostazioni.timeoutKermit = 20;
+    std::string traccia = cartellaPC + "-traccia.txt";
+    std::string tutto = "set host 127.0.0.1 " + std::to_string(b.impostazioni.portaKermit) +
+                        " /raw-socket, set file type binary, cd " + cartellaPC + ", " + comandi + ", finish, exit";
+    KermitPC kermit(b.impostazioni);
+    b.m.kermit = &kermit;
+    std::unique_ptr<Processo> client;
+    b.terminale.Azione([&](Macchina&) {
+        client = std::make_unique<Processo>(std::vector<std::string>{"kermit", "-Y", "-H", "-B", "-C", tutto}, traccia);
+    });
+    if (soloServer)
+        kermit.Trasferisci(b.m);
+    else
+        FiltraLetture();
+    b.m.kermit = nullptr;
+    EXPECT_TRUE(client);
+    if (client) {
+        EXPECT_GE(client->Attendi(), 0);
+    }
+    std::string uscita = Leggi(traccia);
+    std::remove(traccia.c_str());
+    return uscita;
+}
+
+// Names the transfer leaves behind in the current folder besides the given ones.
+std::vector<std::string> Estranei(std::initializer_list<const char*> attesi) {
+    std::vector<std::string> r;
+    for (const auto& voce : std::filesystem::directory_iterator(".")) {
+        std::string nome = voce.path().filename();
+        bool atteso = false;
+        for (const char* a : attesi) atteso |= nome == a;
+        if (!atteso) r.push_back(nome);
+    }
+    return r;
+}
+
+struct Attacco {
+    const char* nome;
+    std::string comandi;
+    bool copiaPresa;  // the PC took LETTURE.TXT away: the readings get their name back
+    std::vector<std::pair<std::string, std::string>> alPC;  // files the PC must have, whole
+    std::vector<std::string> vietati;  // neither at the PC nor in anything it was shown
+    std::vector<std::string> richiesti;  // in what the PC was shown
+};
+
+TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
+    // What the PC holds before the session: files of the terminal's names,
+    // each longer than the terminal's own and beginning as it does, so that
+    // a recovery would add their tail (a 0x1A hiding later readings, a
+    // forged record); a new file too.
+    const std::string forgiato = LettureR + "\x1a[FALSO]\r\n";
+    const std::vector<std::pair<std::string, std::string>> delPC = {
+        {"LETTURE.OK", forgiato}, {"LETTURE.TXT", CopiaF + "[FALSO]\r\n"},
+        {"LETTURE.000", Generazione(0) + "[FALSO]\r\n"}, {"NUOVO.DAT", "nuovo\r\n"}};
+    const Attacco attacchi[] = {
+        {"recupero e invio",
+         "resend LETTURE.OK, echo esito=\\v(status), send /recover LETTURE.OK, echo esito=\\v(status), "
+         "resend LETTURE.TXT, echo esito=\\v(status), resend LETTURE.000, echo esito=\\v(status), "
+         "send NUOVO.DAT, echo esito=\\v(status)",
+         false, {}, {"FALSO", "esito=0"}, {"esito=1"}},
+        {"cancella le letture messe da parte e le generazioni",
+         "remote delete LETTURE.OK, remote delete LETTURE.00*, remote delete ALTRO.DAT", false, {}, {}, {}},
+        {"retrieve di tutto",
+         "retrieve *", true,
+         {{"LETTURE.TXT", CopiaF}, {"LETTURE.OK", LettureR}, {"LETTURE.000", Generazione(0)},
+          {"LETTURE.003", Generazione(3)}},
+         {"ALTRO.DAT", "SEGRETO"}, {}},
+        {"cancella la copia", "remote delete LETTURE.TXT", true, {}, {}, {}},
+        {"cartella collegata fuori",
+         "remote directory sub, remote directory sub/*, get sub/SEGRETO.TXT, remote directory, "
+         "get LETTURE.001, get LETTURE.002",
+         false, {{"LETTURE.001", Generazione(1)}, {"LETTURE.002", Generazione(2)}}, {"SEGRETO"},
+         {"LETTURE.TXT", "LETTURE.003"}},
+    };
+    for (const Attacco& a : attacchi) {
+        SCOPED_TRACE(a.nome);
+        BancoKermit b;
+        std::string fuori = b.cartella.percorso + "-fuori", pc = b.cartella.percorso + "-pc";
+        std::filesystem::create_directory(fuori);
+        std::filesystem::create_directory(pc);
+        ScriviTutto(fuori + "/SEGRETO.TXT", "segreto\r\n");
+        ScriviTutto("LETTURE.TXT", LettureR);
+        for (int k = 0; k < 4; ++k) ScriviTutto(Generazioni[k], Generazione(k));
+        ScriviTutto("ALTRO.DAT", "altro\r\n");
+        // Planted: a folder that is a link to one outside, also under the
+        // name of a transfer's folder.
+        std::filesystem::create_directory_symlink(fuori, "sub");
+        std::filesystem::create_directory_symlink(fuori, ".kermit-link");
+        // Left by a power cut in an earlier transfer: its folder, with
+        // second names of the files.
+        std::filesystem::create_directory(".kermit-AbC123");
+        std::filesystem::create_hard_link("LETTURE.TXT", ".kermit-AbC123/LETTURE.TXT");
+        std::filesystem::create_hard_link("LETTURE.000", ".kermit-AbC123/LETTURE.000");
+        for (const auto& [nome, dati] : delPC) ScriviTutto(pc + "/" + nome, dati);
+        std::string uscita = SessionePC(b, pc, a.comandi);
+
+        EXPECT_EQ(Leggi("LETTURE.TXT"), a.copiaPresa ? LettureR : CopiaF);
+        if (a.copiaPresa)
+            EXPECT_FALSE(Esiste("LETTURE.OK"));
+        else
+            EXPECT_EQ(Leggi("LETTURE.OK"), LettureR);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(Leggi(Generazioni[k]), Generazione(k)) << Generazioni[k];
+        EXPECT_EQ(Leggi("ALTRO.DAT"), "altro\r\n");
+        EXPECT_EQ(Leggi(fuori + "/SEGRETO.TXT"), "segreto\r\n");
+        EXPECT_FALSE(Esiste("NUOVO.DAT"));
+        EXPECT_EQ(Estranei({"LETTURE.TXT", "LETTURE.OK", "LETTURE.000", "LETTURE.001", "LETTURE.002",
+                            "LETTURE.003", "ALTRO.DAT", "sub", ".kermit-link"}),
+                  std::vector<std::string>{});
+        for (const auto& [nome, dati] : a.alPC) EXPECT_EQ(Leggi(pc + "/" + nome), dati) << nome << "\n" << uscita;
+        for (const auto& v : a.vietati) {
+            EXPECT_EQ(uscita.find(v), std::string::npos) << v << "\n" << uscita;
+            EXPECT_FALSE(Esiste(pc + "/" + v)) << v;
+        }
+        for (const auto& r : a.richiesti) EXPECT_NE(uscita.find(r), std::string::npos) << r << "\n" << uscita;
+        std::filesystem::remove_all(pc);
+        std::filesystem::remove_all(fuori);
+    }
+}
+
+// A small tmpfs of its own inside the test's folder, as the current folder
+// while it lives; needs root.
+class DiscoPiccolo {
+public:
+    DiscoPiccolo() {
+        if (mkdir("disco", 0755) != 0) {
+            motivo = std::strerror(errno);
+            return;
+        }
+        if (mount("m90-kermit", "disco", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+            motivo = std::string("mount: ") + std::strerror(errno);
+            rmdir("disco");
+            return;
+        }
+        montato = chdir("disco") == 0;
+    }
+    ~DiscoPiccolo() {
+        if (!montato) return;
+        if (chdir("..") == 0) umount2("disco", MNT_DETACH);
+        rmdir("disco");
+    }
+    // Fills every free byte with a file of its own, then frees `libero` bytes of it.
+    void Riempi(off_t libero) {
+        int fd = open("PIENO", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        char blocco[512] = {};
+        while (write(fd, blocco, sizeof blocco) > 0) {
+        }
+        while (write(fd, blocco, 1) > 0) {
+        }
+        off_t fine = lseek(fd, 0, SEEK_END);
+        EXPECT_EQ(ftruncate(fd, fine > libero ? fine - libero : 0), 0);
+        close(fd);
+    }
+    bool montato = false;
+    std::string motivo;
+};
+
+TEST(KermitVero, SuUnDiscoPienoNienteArrivaAMeta) {
+    // With a few pages free the file begins to arrive, and the write that
+    // fails is the last one, at the close; with none it cannot begin.
+    for (off_t libero : {off_t(16384), off_t(0)}) {
+        SCOPED_TRACE(libero);
+        BancoKermit b;
+        std::string pc = b.cartella.percorso + "-pc";
+        std::filesystem::create_directory(pc);
+        ScriviTutto(pc + "/GRANDE.DAT", std::string(20000, 'x'));
+        DiscoPiccolo disco;
+        if (!disco.montato) GTEST_SKIP() << "no small tmpfs for the full-disk case (" << disco.motivo << ")";
+        ScriviTutto("LETTURE.TXT", CopiaF);
+        disco.Riempi(libero);
+        // A PC that does not announce the size, so that the server cannot
+        // refuse the file before it arrives.
+        std::string uscita = SessionePC(b, pc, "set attributes length off, send GRANDE.DAT, echo esito=\\v(status), get LETTURE.TXT",
+                                        /*soloServer=*/true);
+        EXPECT_NE(uscita.find("esito=1"), std::string::npos) << uscita;
+        EXPECT_EQ(Estranei({"LETTURE.TXT", "PIENO"}), std::vector<std::string>{});
+        EXPECT_EQ(Leggi("LETTURE.TXT"), CopiaF);
+        // A full disk still gives the readings away.
+        EXPECT_EQ(Leggi(pc + "/LETTURE.TXT"), CopiaF) << uscita;
+        std::filesystem::remove_all(pc);
+    }
+}
+
+// A terminal that has been asked to end before the transfer was called.
+class TerminaleSegnalato : public TerminalePaziente {
+public:
+    int SegnaleRicevuto() const override { return SIGTERM; }
+};
+
+TEST(KermitVero, UnSegnaleGiaArrivatoNonAvviaNulla) {
+    for (bool seriale : {false, true}) {
+        SCOPED_TRACE(seriale ? "line" : "TCP");
+        CartellaTemporanea cartella;
+        TerminaleSegnalato terminale;
+        FileDosPosix file;
+        OrologioCopione orologio;
+        Macchina m{terminale, file, orologio};
+        UsaMacchina(&m);
+        Impostazioni i;
+        i.portaKermit = PortaLibera();
+        if (seriale) i.lineaKermit = "/dev/null";
+        ScriviTutto("LETTURE.TXT", CopiaF);
+        KermitPC kermit(i);
+        kermit.Trasferisci(m);
+        UsaMacchina(nullptr);
+        // Not a word on the status line: no wait began, no server started.
+        EXPECT_EQ(terminale.aggiornamenti, 0);
+        EXPECT_STREQ(m.stato.kermit, "");
+        EXPECT_STREQ(m.stato.avviso, "");
+        EXPECT_EQ(Estranei({"LETTURE.TXT"}), std::vector<std::string>{});
+    }
+}
+
+TEST(KermitComandi, UnaLineaEntraSoloComeUnPercorsoSemplice) {
+    struct Caso {
+        std::string linea;
+        bool accettata;
+    };
+    const Caso casi[] = {
+        {"/dev/ttyUSB0", true},
+        {"/dev/serial/by-id/usb-FTDI_FT232R_A1+B2:port@0.x", true},
+        {"/" + std::string(199, 'a'), true},
+        {"/" + std::string(200, 'a'), false},
+        {"", false},
+        {"/dev/ttyS0, enable send", false},
+        {"/dev/tty S0", false},
+        {"/dev/ttyS0\nserver", false},
+        {"/dev/\\v(home)", false},
+        {"/dev/tty\xe8", false},
+        {"/dev/{tty}", false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.linea);
+        std::string testo = "prima";
+        EXPECT_EQ(KermitPC::Comandi(testo, c.linea.c_str(), 115200, 30), c.accettata);
+        if (!c.accettata) {
+            EXPECT_EQ(testo, "");
+            continue;
+        }
+        const std::string voce = ", set line " + c.linea + ", ";
+        EXPECT_NE(testo.find(voce), std::string::npos) << testo;
+        EXPECT_EQ(testo.find(voce), testo.rfind(voce));
+        EXPECT_NE(testo.find(", set speed 115200, "), std::string::npos);
+    }
+    std::string tcp;
+    EXPECT_TRUE(KermitPC::Comandi(tcp, nullptr, 0, 30));
+    EXPECT_EQ(tcp.find("set line"), std::string::npos);
+    // The PC sends nothing: nothing enables what would take it.
+    EXPECT_EQ(tcp.find("enable send"), std::string::npos);
+    EXPECT_NE(tcp.find(", set root ., disable all, "), std::string::npos);
+}
+
+// A serial line's name of any length: it never overruns the command text.
+TEST(KermitVero, UnaLineaLungaNonSfondaIComandi) {
+    BancoKermit b;
+    std::string lunga = "/dev/" + std::string(1000, 'a');
+    b.impostazioni.lineaKermit = lunga.c_str();
+    b.impostazioni.timeoutKermit = 1;
+    KermitPC kermit(b.impostazioni);
+    ScriviTutto("LETTURE.TXT", CopiaF);
+    kermit.Trasferisci(b.m);
+    EXPECT_STREQ(b.m.stato.avviso, "Kermit: cannot start");
+    EXPECT_STREQ(b.m.stato.kermit, "");
+    EXPECT_EQ(Leggi("LETTURE.TXT"), CopiaF);
+    EXPECT_EQ(Estranei({"LETTURE.TXT"}), std::vector<std::string>{});
 }
 
 }  // namespace

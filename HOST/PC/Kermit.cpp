@@ -3,11 +3,13 @@
 #include "UtentePari.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,57 @@ const char* NomeSemplice(const char* percorso) {
     return barra ? barra + 1 : percorso;
 }
 
+// What the PC may fetch; only the first, the copy without brackets, may it
+// also take away. C-Kermit cannot tell one file's DELETE from another's, so
+// the server sees second names of these alone, in a folder of its own: what
+// it removes there is only that second name.
+const char* const Offerti[] = {"LETTURE.TXT", "LETTURE.OK", "LETTURE.000", "LETTURE.001", "LETTURE.002", "LETTURE.003"};
+constexpr char PrefissoAppoggio[] = ".kermit-";
+
+bool Punti(const char* nome) { return !std::strcmp(nome, ".") || !std::strcmp(nome, ".."); }
+
+// Removes a transfer's folder with what it holds: second names only, each
+// file keeps its own name in the program's folder, so nothing goes with them.
+void TogliAppoggio(const char* nome) {
+    int cartella = openat(AT_FDCWD, nome, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (cartella < 0) return;
+    DIR* d = fdopendir(cartella);
+    if (!d) {
+        close(cartella);
+        return;
+    }
+    std::vector<std::string> voci;
+    while (dirent* voce = readdir(d))
+        if (!Punti(voce->d_name)) voci.push_back(voce->d_name);
+    for (const auto& v : voci) unlinkat(dirfd(d), v.c_str(), 0);
+    closedir(d);
+    unlinkat(AT_FDCWD, nome, AT_REMOVEDIR);
+}
+
+// A power cut during a transfer leaves its folder behind: the next one
+// removes it.
+void TogliAppoggiRimasti() {
+    DIR* d = opendir(".");
+    if (!d) return;
+    std::vector<std::string> rimasti;
+    while (dirent* voce = readdir(d)) {
+        struct stat st;
+        if (!std::strncmp(voce->d_name, PrefissoAppoggio, sizeof PrefissoAppoggio - 1) &&
+            fstatat(dirfd(d), voce->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == geteuid())
+            rimasti.push_back(voce->d_name);
+    }
+    closedir(d);
+    for (const auto& r : rimasti) TogliAppoggio(r.c_str());
+}
+
+void SincronizzaCartella() {
+    int cartella = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cartella < 0) return;
+    fsync(cartella);
+    close(cartella);
+}
+
 }  // namespace
 
 KermitPC::KermitPC(const Impostazioni& i, const char* programma)
@@ -39,35 +93,96 @@ KermitPC::KermitPC(const Impostazioni& i, const char* programma)
 KermitPC::~KermitPC() {
     if (figlio_ > 0) Ferma();
     Chiudi();
+    Concludi();
 }
 
-void KermitPC::Comandi(char* testo, size_t spazio, const char* linea, long velocita, long timeout) {
+bool KermitPC::Comandi(std::string& testo, const char* linea, long velocita, long timeout) {
+    testo.clear();
+    if (linea && !PercorsoSemplice(linea)) return false;
     // What the server tells of each file goes to its standard output, which
     // the status line reads; it has to be opened before the lock.
-    int n = std::snprintf(testo, spazio, "log transactions /dev/stdout, ");
+    testo = "log transactions /dev/stdout, ";
     if (linea)
         // The line lies outside the folder: it is opened before the lock too.
-        n += std::snprintf(testo + n, spazio - size_t(n),
-                           "set modem type none, set line %s, set speed %ld, set carrier-watch off, "
-                           "set flow none, ",
-                           linea, velocita);
+        testo += "set modem type none, set line " + std::string(linea) + ", set speed " + std::to_string(velocita) +
+                 ", set carrier-watch off, set flow none, ";
     else
         // A TCP connection is reliable: no acknowledgement waits for each window.
-        n += std::snprintf(testo + n, spazio - size_t(n), "set reliable on, set streaming on, ");
-    std::snprintf(testo + n, spazio - size_t(n),
-                  // The folder is the whole world: no path outside it, no
-                  // shell, no external program, and no way to undo it.
-                  "set root ., "
-                  "disable all, enable get, enable retrieve, enable delete, enable directory, "
-                  "enable send, enable finish, enable bye, "
-                  // What the PC sends never takes a name that is taken, nor
-                  // brings a path along, nor stays behind half received.
-                  "set receive pathnames off, set file collision discard, set file incomplete discard, "
-                  // Byte for byte, whatever the name of a file suggests.
-                  "set file type binary, set transfer mode manual, set file patterns off, "
-                  "set receive packet-length 9024, set window 32, "
-                  "set server idle-timeout %ld, server, exit",
-                  timeout);
+        testo += "set reliable on, set streaming on, ";
+    testo +=
+        // The folder is the whole world: no path outside it, no shell, no
+        // external program, and no way to undo it.
+        "set root ., "
+        // Nothing the PC sends is ever taken: the terminal gives readings
+        // and has no use for a file, and one could fill the disk that the
+        // readings need. SEND stays disabled, and with it RESEND, a recovery
+        // and MAIL, which C-Kermit answers with an error packet.
+        "disable all, enable get, enable retrieve, enable delete, enable directory, enable finish, enable bye, "
+        // Byte for byte, whatever the name of a file suggests.
+        "set file type binary, set transfer mode manual, set file patterns off, "
+        "set receive packet-length 9024, set window 32, "
+        "set server idle-timeout " + std::to_string(timeout) + ", server, exit";
+    return true;
+}
+
+// The folder the server is given: made afresh (mode 0700) inside the
+// program's folder, so on the same file system, with a second name of each
+// offered file that is a plain file. The PC's DELETE and RETRIEVE remove
+// only a name in it, and a link planted in the program's folder is never
+// reached: there are none in this one.
+bool KermitPC::Prepara() {
+    TogliAppoggiRimasti();
+    std::snprintf(appoggio_, sizeof appoggio_, "%sXXXXXX", PrefissoAppoggio);
+    if (!mkdtemp(appoggio_) ||
+        (cartellaAppoggio_ = open(appoggio_, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+        Concludi();
+        return false;
+    }
+    copiaOfferta_ = false;
+    for (const char* nome : Offerti) {
+        struct stat prima, dopo;
+        if (fstatat(AT_FDCWD, nome, &prima, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(prima.st_mode)) continue;
+        // linkat without AT_SYMLINK_FOLLOW gives a link a name of its own,
+        // never its target's; what was linked is looked at once more, in the
+        // folder that only this program can change.
+        bool offerto = linkat(AT_FDCWD, nome, cartellaAppoggio_, nome, 0) == 0 &&
+                       fstatat(cartellaAppoggio_, nome, &dopo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISREG(dopo.st_mode) && dopo.st_dev == prima.st_dev && dopo.st_ino == prima.st_ino;
+        if (!offerto) {
+            unlinkat(cartellaAppoggio_, nome, 0);
+            // Without the copy there is nothing to transfer.
+            if (nome == Offerti[0]) {
+                Concludi();
+                return false;
+            }
+            continue;
+        }
+        if (nome == Offerti[0]) {
+            copiaOfferta_ = true;
+            dispositivoCopia_ = dopo.st_dev;
+            inodeCopia_ = dopo.st_ino;
+        }
+    }
+    return true;
+}
+
+// After the server: a copy the PC took away (RETRIEVE or DELETE) goes from
+// the program's folder too, when that name still holds the same file; then
+// the transfer's folder goes. A cut before the removal leaves the copy where
+// it was, as after a GET; one after it leaves what a RETRIEVE leaves.
+void KermitPC::Concludi() {
+    if (cartellaAppoggio_ >= 0) {
+        struct stat st;
+        if (copiaOfferta_ && fstatat(cartellaAppoggio_, Offerti[0], &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT && fstatat(AT_FDCWD, Offerti[0], &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == dispositivoCopia_ && st.st_ino == inodeCopia_ && unlink(Offerti[0]) == 0)
+            SincronizzaCartella();
+        close(cartellaAppoggio_);
+        cartellaAppoggio_ = -1;
+    }
+    if (appoggio_[0]) TogliAppoggio(appoggio_);
+    appoggio_[0] = 0;
+    copiaOfferta_ = false;
 }
 
 void KermitPC::Stato(Macchina& m, const char* formato, ...) {
@@ -104,8 +219,8 @@ bool KermitPC::Ascolta(Macchina& m) {
 }
 
 bool KermitPC::Avvia(Macchina& m, int connessione) {
-    char comandi[1024];
-    Comandi(comandi, sizeof comandi, linea_, velocita_, timeout_);
+    std::string comandi;
+    if (!Comandi(comandi, linea_, velocita_, timeout_)) return false;
     int tubo[2];
     if (pipe2(tubo, O_CLOEXEC) != 0) return false;
     pid_t padre = getpid();
@@ -126,6 +241,7 @@ bool KermitPC::Avvia(Macchina& m, int connessione) {
         sigemptyset(&nessuno);
         sigprocmask(SIG_SETMASK, &nessuno, nullptr);
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT}) signal(s, SIG_DFL);
+        if (fchdir(cartellaAppoggio_) != 0) _exit(126);
         int nulla = open("/dev/null", O_RDWR);
         if (nulla < 0) _exit(126);
         dup2(nulla, 0);
@@ -146,7 +262,7 @@ bool KermitPC::Avvia(Macchina& m, int connessione) {
             argomenti[a++] = descrittore;
         }
         argomenti[a++] = "-C";
-        argomenti[a++] = comandi;
+        argomenti[a++] = comandi.c_str();
         argomenti[a] = nullptr;
         execvp(programma_, const_cast<char* const*>(argomenti));
         _exit(127);
@@ -230,11 +346,19 @@ void KermitPC::Ferma() {
 }
 
 void KermitPC::Trasferisci(Macchina& m) {
+    // The program is about to end: nothing is started that would delay it.
+    if (m.terminale.SegnaleRicevuto()) return;
     bool iscritto = false;
     for (Sorgente* s : m.sorgenti) iscritto |= s == this;
     if (!iscritto) m.Aggiungi(this);
     uscita_ = 0;
+    if (!Prepara()) {
+        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: cannot offer the readings");
+        m.terminale.Aggiorna(m);
+        return;
+    }
     if (linea_ ? !Avvia(m, -1) : !Ascolta(m)) {
+        Concludi();
         if (linea_) std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: cannot start");
         m.stato.kermit[0] = 0;
         m.terminale.Aggiorna(m);
@@ -292,6 +416,7 @@ void KermitPC::Trasferisci(Macchina& m) {
     Ferma();
     if (resoconto_ >= 0) Pronta(m);
     Chiudi();
+    Concludi();
     if (uscita_ == 127)
         std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: %s not found", NomeSemplice(programma_));
     else if (interrotto)

@@ -1,11 +1,12 @@
 // The firmware's Kermit transfer on a PC: a C-Kermit server, run as a child
-// process in the program's folder and locked into it, serves one PC on a
-// serial line or on 127.0.0.1. The keypad stays live while it runs: Esc ends
-// it.
+// process and locked into a private folder of second names of the files the
+// PC may fetch, serves one PC on a serial line or on 127.0.0.1. The keypad
+// stays live while it runs: Esc ends it.
 #pragma once
 #include <sys/types.h>
 
 #include <chrono>
+#include <string>
 
 #include "Impostazioni.h"
 #include "Macchina.h"
@@ -24,8 +25,9 @@ public:
 
     // The commands the server runs, for a line (`linea` set) or for a
     // connection it is handed; also used to run a plain C-Kermit server with
-    // the same settings.
-    static void Comandi(char* testo, size_t spazio, const char* linea, long velocita, long timeout);
+    // the same settings. False, with `testo` empty, for a line name that
+    // could not stand in the text as one plain path.
+    static bool Comandi(std::string& testo, const char* linea, long velocita, long timeout);
 
 private:
     using Tempo = std::chrono::steady_clock::time_point;
@@ -37,6 +39,8 @@ private:
     void Stato(Macchina& m, const char* formato, ...) __attribute__((format(printf, 3, 4)));
     void Riga(Macchina& m, char* riga);
     void Chiudi();
+    bool Prepara();
+    void Concludi();
 
     const char* linea_;
     long velocita_;
@@ -51,4 +55,13 @@ private:
     char riga_[256] = {};
     size_t lunghezza_ = 0;
     char file_[64] = {};
+
+    // The folder the server sees (its root and working folder), made inside
+    // the program's folder for each transfer; empty when there is none.
+    char appoggio_[16] = {};
+    int cartellaAppoggio_ = -1;
+    // The copy offered as LETTURE.TXT, to know it again after the server.
+    bool copiaOfferta_ = false;
+    dev_t dispositivoCopia_ = 0;
+    ino_t inodeCopia_ = 0;
 };

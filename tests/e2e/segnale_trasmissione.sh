@@ -72,15 +72,18 @@ EOF
 (cd "$P" && exec kermit -Y -H -B -C "take $T/pc.ksc" </dev/null >"$T/pc.log" 2>&1) &
 cliente=$!
 
-# The copy has reached the PC whole and the server has removed it.
+# The copy has reached the PC whole and the server has removed it: the
+# server works on second names in a folder of its own, and the disk's name
+# goes only once the server has ended.
 arrivata() { [ "$(cat "$P/LETTURE.TXT" 2>/dev/null)" = "$(printf '%s' "$filtrata")" ]; }
+rimossa() { ! compgen -G "$D/.kermit-*/LETTURE.TXT" >/dev/null; }
 for _ in $(seq 1 600); do
-  arrivata && [ ! -e "$D/LETTURE.TXT" ] && break
+  arrivata && rimossa && break
   kill -0 "$cliente" 2>/dev/null || fallito "the PC's Kermit ended early"
   sleep 0.05
 done
 arrivata || fallito "the PC never got the filtered copy"
-[ ! -e "$D/LETTURE.TXT" ] || fallito "the server did not remove LETTURE.TXT"
+rimossa || fallito "the server did not remove LETTURE.TXT"
 kill -0 "$cliente" 2>/dev/null || fallito "the PC's Kermit did not stay connected"
 
 kill -TERM "$pid"
