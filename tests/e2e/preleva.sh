@@ -11,7 +11,6 @@
 # Usage: preleva.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
-SRC=$(cd "$2" && pwd)
 for comando in tmux kermit iconv; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done

@@ -153,7 +153,7 @@ printf 'S1            \r\nS2\r\n' >"$SRV/LETTURE.TXT"
 cp "$SRV/LETTURE.TXT" "$T/letture"
 "$PRELEVA" --wait 120 --speed 115200 "$LINEA" "$U" >"$T/out" 2>"$T/err" &
 cliente=$!
-figli+=($cliente)
+figli+=("$cliente")
 sleep 3
 kill -0 $cliente 2>/dev/null || fallito "serial --wait ended before the server came"
 (cd "$SRV" && exec kermit -Y -H -B -C "$("$COMANDI" comandi "$T/a" 115200 | sed 's|log transactions /dev/stdout, ||')" \
