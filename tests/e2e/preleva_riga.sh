@@ -101,7 +101,7 @@ server_tcp() {
 }
 
 # 2. Progress: shown on a terminal, as readings so far; not through a pipe,
-# not with --quiet. The server pauses between packets, so that the transfer
+# not with --quiet; then an interrupted fetch. The server pauses between packets, so that the transfer
 # lasts a few seconds.
 SRV=$T/server
 mkdir "$SRV"
@@ -139,6 +139,28 @@ for caso in tty tty-quiet pipe; do
     ! grep -q "so far\|connecting" "$T/tty" || fallito "$caso: progress shown"
   fi
 done
+
+# Ctrl-C in the middle of a fetch (SIGINT to the script's process group, as
+# a terminal sends it): C-Kermit then ends with status 0 and the part it had;
+# the script keeps nothing of it.
+rm -rf "$U"; mkdir "$U"
+porta=$((20000 + RANDOM % 20000))
+server_tcp "$SRV" $porta "set send pause 100, "
+setsid "$PRELEVA" --get-only 127.0.0.1:$porta "$U" >"$T/out" 2>"$T/err" &
+cliente=$!
+figli+=("$cliente")
+for _ in $(seq 600); do
+  [ -n "$(find "$U" -name LETTURE.TXT -size +0 2>/dev/null)" ] && break
+  sleep 0.05
+done
+[ -n "$(find "$U" -name LETTURE.TXT -size +0)" ] || fallito "interrupted: the transfer never started"
+kill -INT -- -"$cliente"
+esito=0
+wait "$cliente" || esito=$?
+wait "${figli[-2]}" || true
+[ $esito != 0 ] || fallito "interrupted: status 0"
+[ ! -s "$T/out" ] || fallito "interrupted: $(cat "$T/out")"
+[ -z "$(ls -A "$U")" ] || fallito "interrupted: left $(ls -AR "$U")"
 
 # 3. A serial line named with blanks, commas, braces and quotes: the script
 # starts first, with --wait, the server some seconds later.
