@@ -44,7 +44,7 @@ foreach(nome MORVIKB MORVIK)
 endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/man/preleva-letture.1.in ${CMAKE_BINARY_DIR}/man/preleva-letture.1 @ONLY)
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/pc/preleva-letture DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${CMAKE_BINARY_DIR}/preleva-letture DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/man/preleva-letture.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET logo)
   install(FILES ${CMAKE_BINARY_DIR}/LOGO2.MAT DESTINATION ${CMAKE_INSTALL_DATADIR}/m90)

@@ -278,6 +278,19 @@ std::string SenzaParentesi(std::string s) {
     return f;
 }
 
+// What the office script kept in its folder: the one file it wrote there,
+// under the name that says when it came.
+std::string Prelevato(const std::string& cartella) {
+    std::string trovato;
+    int quanti = 0;
+    for (const auto& voce : std::filesystem::directory_iterator(cartella)) {
+        trovato = voce.path().string();
+        ++quanti;
+    }
+    EXPECT_EQ(quanti, 1) << cartella;
+    return quanti == 1 ? Leggi(trovato) : std::string();
+}
+
 // One transmission with the office script as the PC: GET or RETRIEVE.
 void Trasmetti(BancoKermit& b, bool tieni, const std::string& destinazione, const std::string& sullaLinea,
                int& esitoPC) {
@@ -330,7 +343,7 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         int esito = -1;
         Trasmetti(b, false, pcDir, sullaLinea, esito);
         EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
-        EXPECT_EQ(Leggi(pcDir + "/LETTURE.TXT"), F);
+        EXPECT_EQ(Prelevato(pcDir), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), R);
         EXPECT_FALSE(Esiste("LETTURE.OK"));
         EXPECT_FALSE(Esiste("TMP.000"));
@@ -344,7 +357,7 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         int esito = -1;
         Trasmetti(b, true, pcDir, sullaLinea, esito);
         EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
-        EXPECT_EQ(Leggi(pcDir + "/LETTURE.TXT"), F);
+        EXPECT_EQ(Prelevato(pcDir), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.OK"), volta == 1 ? R : F);
         std::filesystem::remove_all(pcDir);

@@ -97,7 +97,11 @@ aspetta "MENU"
 $S send-keys -t m90 F3
 aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
 "$R/usr/bin/preleva-letture" 127.0.0.1:$PORTA "$T/ufficio" >"$T/preleva.log" 2>&1 || { cat "$T/preleva.log" >&2; fallito "preleva-letture"; }
-[ "$(od -c <"$T/ufficio/LETTURE.TXT")" = "$(printf '%-12s\r\n' A1 | od -c)" ] || fallito "the fetched file differs: $(od -c <"$T/ufficio/LETTURE.TXT")"
+# The installed script says what it kept, under a name of its own.
+preso=$(sed -n "s|^LETTURE.TXT: 1 reading in \($T/ufficio/LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$T/preleva.log")
+[ -n "$preso" ] || fallito "preleva-letture said: $(cat "$T/preleva.log")"
+[ "$(od -c <"$preso")" = "$(printf '%-12s\r\n' A1 | od -c)" ] || fallito "the fetched file differs: $(od -c <"$preso")"
+[ "$("$R/usr/bin/preleva-letture" --version)" = "preleva-letture $(dpkg-deb -f "$deb" Version)" ] || fallito "the installed script's version"
 aspetta "cancellare"
 $S send-keys -t m90 0
 aspetta "MENU"

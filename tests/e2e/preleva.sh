@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The office script (the configured build/preleva-letture) against the real
+# MORVIKB in a real terminal, one F3 per fetch, in the order the terminal's
+# files call for (after a GET the terminal holds the copy without brackets):
+# RETRIEVE into a folder whose name has blanks, commas, braces and quotes,
+# where every name of the next minutes is taken by an older fetch that must
+# stay as it was; LETTURE.OK by GET; a backup generation by GET with its CSV
+# (both record layouts, quotes, commas, a CP437 letter, a control byte) and
+# the backup still on the terminal; --wait started before F3; a missing
+# backup, which leaves nothing.
+# Usage: preleva.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+BUILD=$(cd "$1" && pwd)
+for comando in tmux kermit iconv; do
+  command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
+done
+[ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB is not built"; exit 77; }
+PRELEVA=$BUILD/preleva-letture
+T=$(mktemp -d /tmp/m90-e2e-preleva-XXXXXX)
+PRESA=m90-preleva-$$
+S="tmux -L $PRESA -f /dev/null"
+. "$(dirname "$0")/aiuti/tmux.sh"
+PORTA=$((20000 + RANDOM % 20000))
+attesa_pid=
+cleanup() {
+  [ -z "$attesa_pid" ] || kill "$attesa_pid" 2>/dev/null || true
+  $S kill-server 2>/dev/null || true
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+fallito() {
+  echo "FAIL: $*" >&2
+  $S capture-pane -p -t m90 >&2 2>/dev/null || true
+  for f in "$T"/out "$T"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
+  exit 1
+}
+aspetta() { tmux_aspetta "$PRESA" m90 "$1" 30 || fallito "'$1' never shown"; }
+# The terminal's bytes as od shows them, to compare files.
+od_() { od -An -c "$1"; }
+uguale() {  # FILE EXPECTED-FILE WHAT
+  cmp -s "$1" "$2" || fallito "$3: $(od_ "$1") instead of $(od_ "$2")"
+}
+# One fetch at the F3 prompt; leaves its stdout in $T/out, stderr in $T/err.
+trasmissione() {
+  $S send-keys -t m90 F3
+  aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
+}
+prompt_e_menu() {
+  aspetta "cancellare"
+  $S send-keys -t m90 0
+  aspetta "F3 - Trasmissione"
+  sleep 0.3  # the menu drops a key that waits once it is drawn
+}
+preleva() {
+  local esito=0
+  "$PRELEVA" "$@" >"$T/out" 2>"$T/err" || esito=$?
+  echo $esito
+}
+
+D=$T/disco
+mkdir "$D"
+cp "$BUILD/LOGO2.MAT" "$D/"
+# The readings, as MORVIKB writes them: 14 characters a record.
+printf '%-14s\r\n' '[A1]' 'B2' '[C3]x' >"$D/LETTURE.TXT"
+cp "$D/LETTURE.TXT" "$T/R"
+tr -d '[]' <"$T/R" >"$T/F"
+# The newest backup: records of both layouts, a quote and commas, an e grave
+# (0x8A in CP437), a tab; a MORVIK code of 14 characters with blanks of its
+# own at the end, which the CSV takes for padding, as documented.
+(
+  export LC_ALL=C
+  printf '%-14s\r\n' 'A1' 'B"1,2'$'\x8a' '12345678901234'
+  printf '%s\r\n' 'COD  E' 'Z9  ' 'T'$'\t''AB' 'ABCDEFGHIJKL  ' 'CODICE-LUNGO-DI-20' ','
+) >"$D/LETTURE.000"
+cp "$D/LETTURE.000" "$T/G0"
+printf '"code"\r\n"A1"\r\n"B""1,2è"\r\n"12345678901234"\r\n"COD  E"\r\n"Z9  "\r\n"T␉AB"\r\n"ABCDEFGHIJKL"\r\n"CODICE-LUNGO-DI-20"\r\n","\r\n' >"$T/G0.csv"
+
+$S new-session -d -s m90 -x 80 -y 24 \
+  "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_AUDIO=none $BUILD/MORVIKB 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
+aspetta "F3 - Trasmissione"
+sleep 0.3
+
+U=$T/ufficio
+mkdir "$U"
+
+# 1. RETRIEVE, into a folder with a name Kermit must never read as commands,
+# where an older fetch holds each name of the coming two minutes.
+V="$T/uff icio, {x} \"y\" 'z'"
+mkdir "$V"
+adesso=$(date +%s)
+for s in $(seq -2 120); do
+  printf 'old %s\r\n' "$s" >"$V/LETTURE-$(date -d "@$((adesso + s))" +%Y%m%d-%H%M%S).TXT"
+done
+(cd "$V" && md5sum -- *) >"$T/vecchi.md5"
+trasmissione
+esito=$(preleva 127.0.0.1:$PORTA "$V")
+[ "$esito" = 0 ] || fallito "RETRIEVE: exit status $esito"
+nome=$(sed -n "s|^LETTURE.TXT: 3 readings in $V/\(LETTURE-[0-9]\{8\}-[0-9]\{6\}-2\.TXT\)\$|\1|p" "$T/out")
+[ -n "$nome" ] || fallito "RETRIEVE: '$(cat "$T/out")'"
+uguale "$V/$nome" "$T/F" "the retrieved copy"
+(cd "$V" && md5sum --quiet -c "$T/vecchi.md5") || fallito "an older fetch was changed"
+[ "$(ls -A "$V" | wc -l)" = 124 ] || fallito "the folder holds $(ls -A "$V" | wc -l) names, not 124"
+prompt_e_menu
+uguale "$D/LETTURE.TXT" "$T/R" "the readings after RETRIEVE"
+[ ! -e "$D/LETTURE.OK" ] || fallito "LETTURE.OK stayed after RETRIEVE"
+
+# 2. LETTURE.OK by GET: the readings as scanned, and they stay.
+trasmissione
+esito=$(preleva --get-only --held-aside 127.0.0.1:$PORTA "$U")
+[ "$esito" = 0 ] || fallito "--held-aside: exit status $esito"
+nome=$(sed -n "s|^LETTURE.OK: 3 readings in $U/\(LETTURE-OK-[0-9-]*\.TXT\)\$|\1|p" "$T/out")
+[ -n "$nome" ] || fallito "--held-aside: '$(cat "$T/out")'"
+uguale "$U/$nome" "$T/R" "LETTURE.OK fetched"
+prompt_e_menu
+uguale "$D/LETTURE.OK" "$T/R" "LETTURE.OK on the terminal after a GET"
+uguale "$D/LETTURE.TXT" "$T/F" "LETTURE.TXT on the terminal after a GET"
+
+# 3. The newest backup, by GET, with its CSV.
+trasmissione
+esito=$(preleva --backup 0 --csv 127.0.0.1:$PORTA "$U")
+[ "$esito" = 0 ] || fallito "--backup 0 --csv: exit status $esito"
+[ ! -s "$T/err" ] || fallito "--backup 0: standard error not empty"
+[ "$(wc -l <"$T/out")" = 2 ] || fallito "--backup 0: not two lines"
+nome=$(sed -n "s|^LETTURE.000: 9 readings in $U/\(LETTURE-000-[0-9]\{8\}-[0-9]\{6\}\.TXT\)\$|\1|p" "$T/out")
+[ -n "$nome" ] || fallito "--backup 0: '$(head -1 "$T/out")'"
+grep -qxF "LETTURE.000: CSV in $U/${nome%.TXT}.csv" "$T/out" || fallito "--backup 0: no CSV line"
+uguale "$U/$nome" "$T/G0" "the fetched backup"
+uguale "$U/${nome%.TXT}.csv" "$T/G0.csv" "the CSV"
+[ "$(ls -A "$U" | wc -l)" = 3 ] || fallito "the folder holds $(ls -A "$U")"
+prompt_e_menu
+uguale "$D/LETTURE.000" "$T/G0" "LETTURE.000 on the terminal after a GET"
+
+# 4. The script first, F3 a few seconds later.
+: >"$T/out"
+"$PRELEVA" --wait 120 127.0.0.1:$PORTA "$U" >"$T/out" 2>"$T/err" &
+attesa_pid=$!
+sleep 3
+kill -0 $attesa_pid 2>/dev/null || fallito "--wait ended before F3: $(cat "$T/err")"
+trasmissione
+esito=0
+wait $attesa_pid || esito=$?
+attesa_pid=
+[ "$esito" = 0 ] || fallito "--wait: exit status $esito"
+nome=$(sed -n "s|^LETTURE.TXT: 3 readings in $U/\(LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$T/out")
+[ -n "$nome" ] || fallito "--wait: '$(cat "$T/out")'"
+uguale "$U/$nome" "$T/F" "the copy fetched after waiting"
+prompt_e_menu
+
+# 5. A backup the terminal does not have: status 1, Kermit's reason, nothing
+# left in the folder, not even the folder it was received in.
+ls -A "$U" >"$T/prima"
+trasmissione
+esito=$(preleva --keep --backup 3 127.0.0.1:$PORTA "$U")
+[ "$esito" = 1 ] || fallito "--backup 3 (absent): exit status $esito"
+[ ! -s "$T/out" ] || fallito "--backup 3 (absent): $(cat "$T/out")"
+grep -q "LETTURE.003" "$T/err" || fallito "--backup 3 (absent): the reason is not named"
+[ "$(ls -A "$U")" = "$(cat "$T/prima")" ] || fallito "a failed fetch left $(ls -A "$U")"
+prompt_e_menu
+
+$S send-keys -t m90 Escape
+[ "$(aspetta_uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
+echo "preleva: ok"
