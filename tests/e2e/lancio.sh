@@ -72,6 +72,7 @@ r=$(rifatto)
 cmake -S "$C" -B "$C/build" -DBUILD_TESTING=OFF >"$T/conf.log" 2>&1 || { cat "$T/conf.log" >&2; fallito "configure without the tests"; }
 r=$(rifatto)
 [ -z "$r" ] || fallito "switching the tests off rebuilt the programs: $r"
+[[ $(cd "$C/build" && ctest -N) == *"Total Tests: 0"* ]] || fallito "ctest still lists the tests of the build with them"
 
 # No GoogleTest: the programs still configure, the tests are said to be left out.
 cmake -S "$C" -B "$C/build" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$T/conf.log" 2>&1 ||
