@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and starts a program in the
-# current terminal.
+# Installs what is missing, builds the two programs into build/ (without the
+# tests: BUILD_TESTING off) and starts one in the current terminal.
 #   ./run.sh [MORVIKB|MORVIK] [FOLDER]
 # FOLDER is the terminal's disk (default disk/ in the checkout); when it is
 # missing it is created with the shipped LOGO2.MAT.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")" && pwd)
+
+uso="usage: ./run.sh [MORVIKB|MORVIK] [FOLDER]"
+for parola in "$@"; do
+  case $parola in
+  --help)
+    cat <<EOF
+$uso
+Installs the Debian packages that are missing (with apt-get when run as root;
+otherwise prints the one 'sudo apt-get install' line and stops), builds
+MORVIKB and MORVIK into build/ and starts the program (default MORVIKB) in
+this terminal, in FOLDER: the terminal's disk, default disk/ in the checkout,
+created with the shipped LOGO2.MAT when it is missing. A folder that exists
+is used as it is.
+  --help     this text
+  --version  the package version
+EOF
+    exit 0 ;;
+  --version)
+    # From project() in CMakeLists.txt, the one place that holds it: known
+    # before anything is built.
+    versione=$(sed -n 's/^project(M90 VERSION \([0-9][0-9.]*\).*/\1/p' "$radice/CMakeLists.txt")
+    [ -n "$versione" ] || { echo "run.sh: no version in $radice/CMakeLists.txt" >&2; exit 1; }
+    echo "run.sh (m90-morvi) $versione"
+    exit 0 ;;
+  -*) echo "run.sh: unknown option $parola ($uso)" >&2; exit 2 ;;
+  esac
+done
+[ $# -le 2 ] || { echo "run.sh: too many arguments ($uso)" >&2; exit 2; }
 programma=${1:-MORVIKB}
 case $programma in
   MORVIKB|MORVIK) ;;
-  *) echo "usage: ./run.sh [MORVIKB|MORVIK] [FOLDER]" >&2; exit 2 ;;
+  *) echo "run.sh: no program $programma ($uso)" >&2; exit 2 ;;
 esac
 cartella=${2:-$radice/disk}
 
 . "$radice/scripts/dipendenze.sh"
 m90_installa $M90_PACCHETTI_RUN
 
+echo "Building MORVIKB and MORVIK into $radice/build/ ..." >&2
 registro=$(mktemp)
 trap 'rm -f "$registro"' EXIT
-if ! { cmake -S "$radice" -B "$radice/build" && cmake --build "$radice/build" -j"$(nproc)"; } >"$registro" 2>&1; then
+if ! { cmake -S "$radice" -B "$radice/build" -DBUILD_TESTING=OFF &&
+  cmake --build "$radice/build" -j"$(nproc)"; } >"$registro" 2>&1; then
   cat "$registro" >&2
   exit 1
 fi

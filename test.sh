@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and runs every test through ctest;
+# Installs what is missing, builds into build/ with the tests (BUILD_TESTING)
+# and runs every test through ctest, lintian on the Debian package among them;
 # then builds the unit tests again with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ and runs them there; last, it
 # runs the fuzz targets for a bounded time (fuzz/run.sh).
@@ -13,11 +14,11 @@ if ! locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$'; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DM90_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DM90_SANITIZE=ON -DBUILD_TESTING=ON
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -LE e2e)
 

@@ -4,7 +4,7 @@
 # Usage: bench/run.sh [NAME...]   (NAME: a script's name without .sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
 status=0
 for script in bench/*.sh; do

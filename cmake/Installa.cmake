@@ -1,12 +1,34 @@
 # Install layout and the Debian package.
 #   bin/MORVIKB, bin/MORVIK, bin/preleva-letture
 #   share/m90/LOGO2.MAT
-#   share/man/man1/MORVIKB.1, MORVIK.1, preleva-letture.1
-#   share/doc/m90-morvi/README.md
+#   share/man/man1/MORVIKB.1.gz, MORVIK.1.gz, preleva-letture.1.gz
+#   share/doc/m90-morvi/README.md, copyright, changelog.gz
 include(GNUInstallDirs)
 
 set(M90_PACCHETTO m90-morvi)
 set(VERSIONE ${PROJECT_VERSION})
+
+# Who answers for the package: its Maintainer field and the changelog's
+# signature. Debian wants a name and a mail address that can be reached.
+set(M90_MANUTENTORE "M90 Team <m90@example.org>" CACHE STRING
+  "Maintainer of the Debian package: \"Name <address@domain.tld>\"")
+if(NOT M90_MANUTENTORE MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ .]+>$")
+  message(FATAL_ERROR "M90_MANUTENTORE must be \"Name <address@domain.tld>\"; \"${M90_MANUTENTORE}\" is not")
+endif()
+
+# The changelog records each version: its newest entry must be the
+# project's version, so a new version needs its entry first.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/changelog.in m90_voce LIMIT_COUNT 1)
+string(REPLACE "." "\\." m90_versione_re "${PROJECT_VERSION}")
+if(NOT m90_voce MATCHES "^${M90_PACCHETTO} \\(${m90_versione_re}\\) ")
+  message(FATAL_ERROR "cmake/changelog.in: the newest entry (${m90_voce}) is not version ${PROJECT_VERSION} of project(): add an entry for it")
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+
+# Manual pages and the changelog are installed compressed, as Debian wants
+# them: gzip -9n, no name or time stamp inside, so that the same page makes
+# the same bytes.
+find_program(M90_GZIP gzip REQUIRED)
 
 # The manual pages name the folder of the shipped logo, which is known only
 # when installing (cmake --install --prefix, or the package's /usr): the
@@ -23,6 +45,25 @@ endfunction()
 m90_percorso_installato(M90_LOGODIR_INSTALLATA "${CMAKE_INSTALL_DATADIR}/m90")
 m90_percorso_installato(M90_MAN1_INSTALLATA "${CMAKE_INSTALL_MANDIR}/man1")
 
+# One installed file, written at install time from MODELLO (through
+# configure_file with LOGODIR set, or copied) as CARTELLA/NOME, then
+# compressed to NOME.gz. CARTELLA is already absolute, ${CMAKE_INSTALL_PREFIX}
+# left to the install step.
+function(m90_installa_compresso modello cartella nome modo)
+  install(CODE "
+    set(LOGODIR \"${M90_LOGODIR_INSTALLATA}\")
+    set(file \"\$ENV{DESTDIR}${cartella}/${nome}\")
+    message(STATUS \"Installing: \${file}.gz\")
+    configure_file(\"${modello}\" \"\${file}\" ${modo}
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    execute_process(COMMAND \"${M90_GZIP}\" -9nf \"\${file}\" RESULT_VARIABLE esito)
+    if(NOT esito EQUAL 0)
+      message(FATAL_ERROR \"gzip \${file}: failed\")
+    endif()
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${file}.gz\")")
+endfunction()
+m90_percorso_installato(M90_DOC_INSTALLATA "${CMAKE_INSTALL_DATADIR}/doc/${M90_PACCHETTO}")
+
 foreach(nome MORVIKB MORVIK)
   if(TARGET ${nome})
     install(TARGETS ${nome} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -35,27 +76,25 @@ foreach(nome MORVIKB MORVIK)
   set(PROGRAMMA ${nome})
   set(LOGODIR "@LOGODIR@")
   configure_file(${CMAKE_SOURCE_DIR}/man/programma.1.in ${CMAKE_BINARY_DIR}/man/${nome}.1.in @ONLY)
-  install(CODE "
-    set(LOGODIR \"${M90_LOGODIR_INSTALLATA}\")
-    set(pagina \"\$ENV{DESTDIR}${M90_MAN1_INSTALLATA}/${nome}.1\")
-    message(STATUS \"Installing: \${pagina}\")
-    configure_file(\"${CMAKE_BINARY_DIR}/man/${nome}.1.in\" \"\${pagina}\" @ONLY)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pagina}\")")
+  m90_installa_compresso(${CMAKE_BINARY_DIR}/man/${nome}.1.in "${M90_MAN1_INSTALLATA}" ${nome}.1 @ONLY)
 endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/man/preleva-letture.1.in ${CMAKE_BINARY_DIR}/man/preleva-letture.1 @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/preleva-letture DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_BINARY_DIR}/man/preleva-letture.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+m90_installa_compresso(${CMAKE_BINARY_DIR}/man/preleva-letture.1 "${M90_MAN1_INSTALLATA}" preleva-letture.1 COPYONLY)
 if(TARGET logo)
   install(FILES ${CMAKE_BINARY_DIR}/LOGO2.MAT DESTINATION ${CMAKE_INSTALL_DATADIR}/m90)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${M90_PACCHETTO})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${M90_PACCHETTO})
+m90_installa_compresso(${CMAKE_BINARY_DIR}/doc/changelog "${M90_DOC_INSTALLATA}" changelog COPYONLY)
 
 # cpack -G DEB, from the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${M90_PACCHETTO})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "M90 data collection <m90@localhost>")
+set(CPACK_PACKAGE_CONTACT "${M90_MANUTENTORE}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${M90_MANUTENTORE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "barcode data collection of the M90 handheld terminal, on a PC")
 set(CPACK_PACKAGE_DESCRIPTION
   "MORVIKB and MORVIK collect scanned or typed barcodes into LETTURE.TXT,
@@ -70,12 +109,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The debugging symbols stay in the build folder.
 set(CPACK_STRIP_FILES ON)
 # The libraries come from what the programs are linked with; the Kermit
-# server and the office script need C-Kermit, the script bash.
+# server and the office script need C-Kermit. The script's bash is
+# Essential in Debian: every machine has it, and Debian wants no unversioned
+# dependency on such a package.
 find_program(M90_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(M90_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ckermit, bash")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ckermit")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, ckermit, bash")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, ckermit")
 endif()
 include(CPack)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package: built by CPack from the build folder, its declared
-# dependencies present on this machine, unpacked into a scratch root (the
-# machine is left as it was), its manual pages rendered, and the installed
+# dependencies present on this machine, lintian's checks passed without an
+# error or a warning, unpacked into a scratch root (the machine is left as
+# it was), its manual pages rendered, and the installed
 # programs run in tmux: the menu page, a transfer fetched by the installed
 # office script, the exit.
 # Usage: pacchetto.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
-for comando in cpack dpkg-deb tmux kermit; do
+for comando in cpack dpkg-deb lintian tmux kermit; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 [ -f "$BUILD/CPackConfig.cmake" ] || { echo "SKIP: no CPack configuration in $BUILD"; exit 77; }
@@ -35,6 +36,15 @@ dipendenze=$(dpkg-deb -f "$deb" Depends)
 for p in libncursesw6 libtinfo6 ckermit; do
   [[ ", $dipendenze," == *", $p"[\ ,]* ]] || fallito "Depends lacks $p: $dipendenze"
 done
+# bash is Essential: named without a version it is an error to Debian.
+[[ ", $dipendenze," != *", bash"[\ ,]* ]] || fallito "Depends names bash: $dipendenze"
+manutentore=$(sed -n 's/^M90_MANUTENTORE:STRING=//p' "$BUILD/CMakeCache.txt")
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$manutentore" ] || fallito "Maintainer $(dpkg-deb -f "$deb" Maintainer), not M90_MANUTENTORE $manutentore"
+# Debian's own checks: no error, no warning, and none of the hardening tags
+# (fortify and bindnow are only informational to lintian). Run as root it
+# adds a notice, which is no tag.
+lintian --display-info --fail-on error,warning "$deb" >"$T/lintian.log" 2>&1 || { cat "$T/lintian.log" >&2; fallito "lintian"; }
+if grep -E '^[EW]: |^I: .*hardening-' "$T/lintian.log" >&2; then fallito "lintian tags"; fi
 # Each declared dependency is what a machine that runs the programs has:
 # installed, at the version asked for.
 IFS=',' read -ra voci <<<"$dipendenze"
@@ -52,19 +62,27 @@ done
 R=$T/root
 dpkg-deb -x "$deb" "$R"
 for f in bin/MORVIKB bin/MORVIK bin/preleva-letture share/m90/LOGO2.MAT \
-  share/man/man1/MORVIKB.1 share/man/man1/MORVIK.1 share/man/man1/preleva-letture.1; do
+  share/man/man1/MORVIKB.1.gz share/man/man1/MORVIK.1.gz share/man/man1/preleva-letture.1.gz \
+  share/doc/m90-morvi/copyright share/doc/m90-morvi/changelog.gz share/doc/m90-morvi/README.md; do
   [ -f "$R/usr/$f" ] || fallito "the package has no /usr/$f"
 done
 cmp -s "$R/usr/share/m90/LOGO2.MAT" "$BUILD/LOGO2.MAT" || fallito "the shipped LOGO2.MAT differs"
 if ldd "$R/usr/bin/MORVIKB" | grep -q "not found"; then fallito "$(ldd "$R/usr/bin/MORVIKB")"; fi
+# Stack canaries, which lintian does not look for.
+for p in MORVIKB MORVIK; do
+  [[ $(readelf --dyn-syms -W "$R/usr/bin/$p") == *" __stack_chk_fail@"* ]] || fallito "$p: built without -fstack-protector-strong"
+done
 # The manual pages render without a warning and name where the logo is.
 if command -v man >/dev/null; then
-  for f in "$R"/usr/share/man/man1/*.1; do
+  for f in "$R"/usr/share/man/man1/*.1.gz; do
     avvisi=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$f" 2>&1 >/dev/null)
     [ -z "$avvisi" ] || fallito "$(basename "$f"): $avvisi"
   done
 fi
-grep -qF "/usr/share/m90/LOGO2.MAT" "$R/usr/share/man/man1/MORVIKB.1" || fallito "MORVIKB.1 does not name /usr/share/m90"
+gzip -dc "$R/usr/share/man/man1/MORVIKB.1.gz" | grep -qF "/usr/share/m90/LOGO2.MAT" || fallito "MORVIKB.1 does not name /usr/share/m90"
+# The newest changelog entry is this version.
+[ "$(gzip -dc "$R/usr/share/doc/m90-morvi/changelog.gz" | head -1)" = "m90-morvi ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
+  fallito "changelog: $(gzip -dc "$R/usr/share/doc/m90-morvi/changelog.gz" | head -1)"
 
 schermo() { $S capture-pane -p -t m90; }
 aspetta() { tmux_aspetta "m90-pacchetto-$$" m90 "$1" || fallito "'$1' never shown"; }
