@@ -219,11 +219,11 @@ TEST(FileDos, ScritturaNuovaNonPassaPerUnCollegamento) {
         char prima;  // its kind, when it stays
     };
     const Caso casi[] = {
-        {"symlink to a file of the folder", [] { symlink("LETTURE.TXT", "TMP.000"); }, true, 0},
-        {"hard link of a file of the folder", [] { link("LETTURE.TXT", "TMP.000"); }, true, 0},
-        {"symlink out of the folder", [] { symlink("ALTROVE/FUORI.TXT", "TMP.000"); }, true, 0},
-        {"symlink to a missing file", [] { symlink("MANCA.TXT", "TMP.000"); }, true, 0},
-        {"symlink to a folder", [] { symlink("ALTROVE", "TMP.000"); }, true, 0},
+        {"symlink to a file of the folder", [] { ASSERT_EQ(symlink("LETTURE.TXT", "TMP.000"), 0); }, true, 0},
+        {"hard link of a file of the folder", [] { ASSERT_EQ(link("LETTURE.TXT", "TMP.000"), 0); }, true, 0},
+        {"symlink out of the folder", [] { ASSERT_EQ(symlink("ALTROVE/FUORI.TXT", "TMP.000"), 0); }, true, 0},
+        {"symlink to a missing file", [] { ASSERT_EQ(symlink("MANCA.TXT", "TMP.000"), 0); }, true, 0},
+        {"symlink to a folder", [] { ASSERT_EQ(symlink("ALTROVE", "TMP.000"), 0); }, true, 0},
         {"plain file", [] { ScriviTutto("TMP.000", "vecchio contenuto\r\n"); }, true, 0},
         {"folder", [] { mkdir("TMP.000", 0755); }, false, 'd'},
         {"FIFO", [] { mkfifo("TMP.000", 0644); }, false, 'p'},
@@ -280,9 +280,9 @@ TEST(FileDos, RimozioneERinominaSoloDiFilePiani) {
     };
     const Caso casi[] = {
         {"folder", [] { mkdir("NOME.OK", 0755); }, 'd'},
-        {"symlink to a file", [] { symlink("A.TXT", "NOME.OK"); }, 'l'},
-        {"symlink to a folder", [] { symlink("CARTELLA", "NOME.OK"); }, 'l'},
-        {"dangling symlink", [] { symlink("MANCA.TXT", "NOME.OK"); }, 'l'},
+        {"symlink to a file", [] { ASSERT_EQ(symlink("A.TXT", "NOME.OK"), 0); }, 'l'},
+        {"symlink to a folder", [] { ASSERT_EQ(symlink("CARTELLA", "NOME.OK"), 0); }, 'l'},
+        {"dangling symlink", [] { ASSERT_EQ(symlink("MANCA.TXT", "NOME.OK"), 0); }, 'l'},
         {"FIFO", [] { mkfifo("NOME.OK", 0644); }, 'p'},
     };
     for (const auto& caso : casi) {
