@@ -7,7 +7,6 @@
 void PosizionaCursore(int colonna, int riga) {
     Macchina& m = M90();
     m.schermo.Posiziona(colonna, riga);
-    m.terminale.Aggiorna(m);
 }
 
 namespace {
@@ -71,26 +70,11 @@ void Stampa(const char* formato, ...) {
         }
     }
     va_end(argomenti);
-    m.terminale.Aggiorna(m);
     m.PuntoSicuro();
 }
 
-// A caller that polls in a loop sleeps this long at most per poll when
-// nothing arrives: a key or a code still wakes it at once, and a live clock
-// is redrawn within this of the change of its second.
-constexpr int AttesaMassima = 10;
+// The LCD model is unbuffered, as the console's rules say; the PC's picture
+// of it is drawn by the machine's wait, when the program is about to sleep.
+bool TastoPremuto() { return M90().TastoPronto(); }
 
-bool TastoPremuto() {
-    Macchina& m = M90();
-    m.PuntoSicuro();
-    bool tasto = m.terminale.Attendi(m, AttesaMassima);
-    m.PuntoSicuro();
-    return tasto;
-}
-
-int LeggiTasto() {
-    Macchina& m = M90();
-    m.PuntoSicuro();
-    int tasto = m.terminale.Prendi(m);
-    return tasto & 0xFF;
-}
+int LeggiTasto() { return M90().PrendiTasto() & 0xFF; }

@@ -28,9 +28,10 @@ void PosizionaCursore(int colonna, int riga);
 // before the call returns.
 void Stampa(const char* formato, ...) __attribute__((format(printf, 1, 2)));
 
-// Tells whether a key is waiting, without taking it. While nothing waits the
-// process sleeps in the kernel for up to 10 ms, woken by any input (key,
-// scanner, signal), so that a caller that polls in a loop costs nothing.
+// Tells whether a key is waiting, without taking it. A caller that polls in
+// a loop with nothing new arriving sleeps in the kernel until an input
+// (key, scanner, signal) or its clock's next second comes, so it costs
+// nothing; a key counts when it had arrived before the poll.
 bool TastoPremuto();
 
 // Waits for one key, takes it and returns its key code (0 to 255) without

@@ -29,6 +29,7 @@ void Int1F(Macchina& m, Registri& r) {
         // server started now would only be ended again, perhaps with a PC
         // halfway through a file.
         if (!m.terminale.SegnaleRicevuto()) {
+            m.Disegna();  // the transfer is a sleep: the picture first
             if (m.kermit) m.kermit->Trasferisci(m);
         } else if (m.copiaOfferta) {
             // No PC has seen the copy: it goes, so that the readings get
@@ -62,6 +63,9 @@ void Int21(Macchina& m, Registri& r) {
 
 void Int31(Macchina& m, Registri& r) {
     // Tone: AX is the pitch step (0 highest), BX the length in clock ticks.
+    // A tone is a sleep: the picture first, so the logo shows during the
+    // opening melody.
+    m.Disegna();
     m.terminale.Tono(m, r.ax, r.bx);
 }
 
@@ -69,6 +73,7 @@ void Int86(int numero, const Registri& in, Registri& out) {
     Macchina& m = M90();
     out = in;
     if (m.osservatore) m.osservatore->Interrupt(numero, in);
+    const StatoFirmware prima = m.stato;
     switch (numero) {
     case 0x09: Int09(m, out); break;
     case 0x10: Int10(m, out); break;
@@ -76,6 +81,7 @@ void Int86(int numero, const Registri& in, Registri& out) {
     case 0x21: Int21(m, out); break;
     case 0x31: Int31(m, out); break;
     }
-    m.terminale.Aggiorna(m);
+    // A setting the picture shows, whichever it is.
+    if (prima != m.stato) m.Cambia();
     m.PuntoSicuro();
 }

@@ -1,11 +1,20 @@
 #include "Macchina.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
 Macchina* corrente = nullptr;
-}
+
+// While a burst keeps the program from sleeping, the picture still follows
+// at this rate: live for the eye, and drawing never slows acquisition.
+constexpr long long IntervalloDisegno = 1000000000LL / 50;
+
+}  // namespace
 
 Macchina& M90() {
     if (!corrente) {
@@ -17,18 +26,132 @@ Macchina& M90() {
 
 void UsaMacchina(Macchina* m) { corrente = m; }
 
-void Macchina::Aggiungi(Sorgente* s) {
-    for (auto& posto : sorgenti)
+void CodaTasti::Metti(int codice) {
+    if (quanti_ == Capienza) return;
+    tasti_[(primo_ + quanti_++) % Capienza] = codice;
+    ++arrivati_;
+}
+
+int CodaTasti::Prendi() {
+    int codice = tasti_[primo_];
+    primo_ = (primo_ + 1) % Capienza;
+    --quanti_;
+    return codice;
+}
+
+long long Macchina::Adesso() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+void Macchina::Aggiungi(Ingresso* i) {
+    for (Ingresso* p : ingressi_)
+        if (p == i) return;
+    for (auto& posto : ingressi_)
         if (!posto) {
-            posto = s;
+            posto = i;
             return;
         }
 }
 
+void Macchina::Togli(Ingresso* i) {
+    for (auto& posto : ingressi_)
+        if (posto == i) posto = nullptr;
+}
+
+void Macchina::Disegna() {
+    if (Versione() == disegnata_) return;
+    terminale.Disegna(*this);
+    disegnata_ = Versione();
+    ultimoDisegno_ = Adesso();
+}
+
+void Macchina::OraLetta(const std::tm& t) {
+    oraLetta_ = true;
+    if (t.tm_sec != secondoLetto_) Cambia();
+    secondoLetto_ = t.tm_sec;
+}
+
+void Macchina::Raccogli(long long fino) {
+    // An input without a descriptor (a test's script) goes first: what it
+    // brings means there is no sleeping.
+    bool dormirebbe = fino != 0;
+    for (Ingresso* i : ingressi_)
+        if (i && i->Subito(*this, dormirebbe)) dormirebbe = false;
+    if (!dormirebbe) fino = 0;
+    if (fino != 0) Disegna();
+
+    pollfd fd[MaxIngressi];
+    Ingresso* di[MaxIngressi];
+    nfds_t n = 0;
+    for (Ingresso* i : ingressi_)
+        if (i && i->Descrittore() >= 0) {
+            di[n] = i;
+            fd[n++] = {i->Descrittore(), POLLIN, 0};
+        }
+    timespec limite{0, 0};
+    timespec* attesa = &limite;
+    if (fino < 0) {
+        attesa = nullptr;
+    } else if (fino > 0) {
+        long long resta = fino - Adesso();
+        if (resta < 0) resta = 0;
+        limite = {static_cast<time_t>(resta / 1000000000LL), static_cast<long>(resta % 1000000000LL)};
+    }
+    if (ppoll(fd, n, attesa, nullptr) <= 0) return;
+    for (nfds_t k = 0; k < n; ++k)
+        if (fd[k].revents) di[k]->Pronto(*this, fd[k].revents);
+}
+
+void Macchina::Attendi(long long fino) {
+    // The caller (a transfer) ends what it runs before the program ends.
+    if (terminale.SegnaleRicevuto()) return;
+    Raccogli(fino < 0 ? -1 : fino == 0 ? 1 : fino);
+}
+
+bool Macchina::TastoPronto() {
+    PuntoSicuro();
+    bool tasto = !tasti.Vuota();
+    if (!tasto) {
+        if (Versione() != vistaAlPoll_) {
+            // What is already in the kernel arrived before this poll.
+            Raccogli(0);
+            tasto = !tasti.Vuota();
+            if (Adesso() - ultimoDisegno_ >= IntervalloDisegno) Disegna();
+        } else {
+            // Plainly polling with nothing new: sleep until an input brings
+            // something; a live clock wakes at its next second. What comes
+            // now came after the poll was made: the next poll tells it.
+            long long fino = -1;
+            if (oraLetta_) {
+                timespec ora;
+                clock_gettime(CLOCK_REALTIME, &ora);
+                fino = Adesso() + (1000000000LL - ora.tv_nsec);
+            }
+            Raccogli(fino);
+        }
+    }
+    oraLetta_ = false;
+    vistaAlPoll_ = Versione();
+    PuntoSicuro();
+    return tasto;
+}
+
+int Macchina::PrendiTasto() {
+    PuntoSicuro();
+    while (tasti.Vuota()) {
+        Raccogli(-1);
+        PuntoSicuro();
+    }
+    int codice = tasti.Prendi();
+    avvisi.TastoPreso();
+    return codice;
+}
+
 void Macchina::PuntoSicuro() {
     int segnale = terminale.SegnaleRicevuto();
-    if (segnale && !lettureDaParte && file.Aperti() == 0)
-        Termina(128 + segnale);
+    if (segnale && !lettureDaParte && file.Aperti() == 0) Termina(128 + segnale);
 }
 
 void Macchina::Termina(int uscita) {

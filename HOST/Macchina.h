@@ -1,18 +1,22 @@
 // The terminal that the programs run on, as the host layer sees it: the LCD
-// model, the firmware's own settings, and the PC side behind small
-// interfaces that tests replace (keyboard and picture, files, clock, extra
-// inputs such as the scanner line).
+// model, the firmware's own settings, the scanner, the status line's
+// notices, the keys that wait, and the PC side behind small interfaces that
+// tests replace (picture and sound, files, clock, Kermit, inputs). It owns
+// the one wait: a single poll over every input.
 #pragma once
-#include <cstddef>
 #include <ctime>
 
+#include "Avvisi.h"
 #include "FineProgramma.h"
+#include "Ingresso.h"
+#include "Orologio.h"
+#include "Osservatore.h"
 #include "Registri.h"
-#include "ServizioFile.h"
 #include "Scanner.h"
 #include "Schermo.h"
-
-class Macchina;
+#include "ServizioFile.h"
+#include "ServizioKermit.h"
+#include "Terminale.h"
 
 // What the firmware keeps for itself; the programs never read it back.
 struct StatoFirmware {
@@ -20,72 +24,31 @@ struct StatoFirmware {
     bool cursore = true;
     bool beep = true;
     int volume = 2;
-    bool scanner = false;
-    // What the Kermit transfer is doing, for the status line; empty when idle.
-    char kermit[48] = "";
-    // A short notice for the status line (a dropped scanner line, ...).
-    char avviso[48] = "";
-    // The scanner line's condition while it lasts ("scanner line gone");
-    // empty while the line is fine. No key clears it.
-    char linea[48] = "";
 };
 
-// The keyboard and the picture of the PC side.
-class Terminale {
-public:
-    virtual ~Terminale() = default;
-    // Shows the model after a change: LCD or logo, cursor, status line.
-    virtual void Aggiorna(const Macchina& m) = 0;
-    // Sleeps until a key waits, another input arrives or `ms` pass (ms < 0:
-    // no limit). True when a key waits; the key stays waiting.
-    virtual bool Attendi(Macchina& m, int ms) = 0;
-    // Takes the waiting key, blocking until there is one.
-    virtual int Prendi(Macchina& m) = 0;
-    // One tone of the beeper, `durata` clock ticks long; returns when it has sounded.
-    virtual void Tono(Macchina& m, int passo, int durata) = 0;
-    // A signal that asks the program to end, or 0.
-    virtual int SegnaleRicevuto() const { return 0; }
-    // The program ends: the PC side is put back as it was. Does not return.
-    [[noreturn]] virtual void Termina(const Macchina& m, int stato) = 0;
-};
+// Every field counts: the picture shows them all.
+inline bool operator==(const StatoFirmware& a, const StatoFirmware& b) {
+    return a.fontGrande == b.fontGrande && a.cursore == b.cursore && a.beep == b.beep && a.volume == b.volume;
+}
+inline bool operator!=(const StatoFirmware& a, const StatoFirmware& b) { return !(a == b); }
+// A new field must join the comparison above.
+static_assert(sizeof(StatoFirmware) == 2 * sizeof(int), "StatoFirmware changed: compare the new field");
 
-// An input besides the keyboard that can wake a wait (the scanner line, a
-// Kermit child). Its descriptor is polled together with the keyboard.
-class Sorgente {
+// The keys that have come and not been taken, oldest first. A keypad buffer
+// that overflows loses keys.
+class CodaTasti {
 public:
-    virtual ~Sorgente() = default;
-    virtual int Descrittore() const = 0;   // -1: nothing to poll
-    virtual void Pronta(Macchina& m) = 0;  // the descriptor is readable
-    // Something already read waits to be taken: a wait must not sleep.
-    virtual bool InAttesa() const { return false; }
-    // The scanner was switched on or off: nothing it holds or the kernel
-    // still holds for it was decoded, so all of it goes, with the rest of a
-    // line in progress.
-    virtual void Scarta(Macchina&) {}
-    // The scanner's slot is free: hand over a line held back.
-    virtual void Riprendi(Macchina&) {}
-};
+    static constexpr int Capienza = 64;
+    void Metti(int codice);
+    int Prendi();  // the oldest key; only when not Vuota()
+    bool Vuota() const { return quanti_ == 0; }
+    unsigned long Arrivati() const { return arrivati_; }
 
-class Orologio {
-public:
-    virtual ~Orologio() = default;
-    // The current time broken down into local time.
-    virtual void Adesso(std::tm& t) = 0;
-};
-
-// The Kermit transfer of the firmware: serves the PC from the current folder
-// and returns when the transfer has ended, whatever its outcome.
-class ServizioKermit {
-public:
-    virtual ~ServizioKermit() = default;
-    virtual void Trasferisci(Macchina& m) = 0;
-};
-
-// Sees every firmware call as it is made; tests and traces use it.
-class Osservatore {
-public:
-    virtual ~Osservatore() = default;
-    virtual void Interrupt(int numero, const Registri& r) = 0;
+private:
+    int tasti_[Capienza] = {};
+    int primo_ = 0;
+    int quanti_ = 0;
+    unsigned long arrivati_ = 0;
 };
 
 class Macchina {
@@ -95,11 +58,11 @@ public:
     Schermo schermo;
     StatoFirmware stato;
     Scanner scanner;
+    Avvisi avvisi;
+    CodaTasti tasti;
     Terminale& terminale;
     ServizioFile& file;
     Orologio& orologio;
-    static constexpr int MaxSorgenti = 4;
-    Sorgente* sorgenti[MaxSorgenti] = {};
     Osservatore* osservatore = nullptr;
     ServizioKermit* kermit = nullptr;  // none: a transfer ends at once, as with no PC
 
@@ -111,12 +74,56 @@ public:
     // While they are aside, the copy for the PC took the name LETTURE.TXT.
     bool copiaOfferta = false;
 
-    void Aggiungi(Sorgente* s);
+    static constexpr int MaxIngressi = 8;
+    void Aggiungi(Ingresso* i);
+    void Togli(Ingresso* i);
+
+    // The console's key-available poll. Something new since the last poll
+    // (a key, a code, a change of the picture, another second): it looks at
+    // what has arrived without sleeping. Nothing new: the program is plainly
+    // polling, so it sleeps until an input brings something (or the clock
+    // that the program reads reaches its next second). A key counts only
+    // when it had arrived before the poll was made.
+    bool TastoPronto();
+    // The console's blocking key read; an event notice has been seen then.
+    int PrendiTasto();
+    // Sleeps until an input brings something, a signal comes or the steady
+    // clock reaches `fino` (nanoseconds of CLOCK_MONOTONIC; < 0: no limit).
+    void Attendi(long long fino = -1);
+    // The program is about to sleep (a tone, a transfer): the picture shows
+    // the model first. Draws only when something changed since the last time.
+    void Disegna();
+    // The clock was read: another second is news, and a poll with nothing
+    // new wakes at the next one.
+    void OraLetta(const std::tm& t);
+    // Something the picture shows changed outside the model (a setting, the
+    // PC's own prompt, a resize).
+    void Cambia() { ++cambi_; }
+    // Grows with every change a poll or the picture must see.
+    unsigned long Versione() const {
+        return schermo.Versione() + avvisi.Versione() + scanner.Decodificati() + tasti.Arrivati() + cambi_;
+    }
+
     // Ends the program when a signal asked for it, no file is open and the
     // readings are not held aside: the handheld switched off between two
     // file operations loses nothing.
     void PuntoSicuro();
     [[noreturn]] void Termina(int uscita);
+
+    static long long Adesso();  // CLOCK_MONOTONIC in nanoseconds
+
+private:
+    // One poll over every input, sleeping at most until `fino` (< 0: no
+    // limit; 0: not at all); each input that is ready is handed what came.
+    void Raccogli(long long fino);
+
+    Ingresso* ingressi_[MaxIngressi] = {};
+    unsigned long cambi_ = 0;
+    unsigned long vistaAlPoll_ = ~0UL;   // Versione() at the end of the last poll
+    unsigned long disegnata_ = ~0UL;     // Versione() when the picture was drawn
+    long long ultimoDisegno_ = 0;
+    int secondoLetto_ = -1;
+    bool oraLetta_ = false;              // the clock was read since the last poll
 };
 
 // The one terminal this process runs on.

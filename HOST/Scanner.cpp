@@ -1,12 +1,19 @@
 #include "Scanner.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Macchina.h"
 
+void Scanner::Aggiungi(SorgenteScanner* s) {
+    for (auto& posto : sorgenti_)
+        if (!posto) {
+            posto = s;
+            return;
+        }
+}
+
 bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
-    if (!m.stato.scanner) return true;
+    if (!acceso_) return true;
     if (n > MaxCodice) {
         TroppoLunga(m);
         return true;
@@ -16,26 +23,27 @@ bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
     codice_[n] = 0;
     lunghezza_ = n;
     pronto_ = true;
+    ++decodificati_;
     return true;
 }
 
 void Scanner::TroppoLunga(Macchina& m) {
-    if (m.stato.scanner)
-        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scan dropped: over %zu bytes", MaxCodice);
+    if (m.scanner.Acceso()) m.avvisi.Evento("scan dropped: over %zu bytes", MaxCodice);
 }
 
 void Scanner::Attiva(Macchina& m, bool acceso) {
-    bool cambia = acceso != m.stato.scanner;
-    m.stato.scanner = acceso;
+    bool cambia = acceso != acceso_;
+    acceso_ = acceso;
     if (!acceso) pronto_ = false;  // decoded and not read: gone with the switch
     if (!cambia) return;
-    for (Sorgente* s : m.sorgenti)
+    m.Cambia();
+    for (SorgenteScanner* s : sorgenti_)
         if (s) s->Scarta(m);
 }
 
 bool Scanner::Leggi(Macchina& m, unsigned char* buffer) {
     if (!pronto_)
-        for (Sorgente* s : m.sorgenti)
+        for (SorgenteScanner* s : sorgenti_)
             if (s && !pronto_) s->Riprendi(m);
     if (!pronto_) return false;
     std::memcpy(buffer, codice_, lunghezza_ + 1);

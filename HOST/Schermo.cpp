@@ -10,8 +10,11 @@ Schermo::Schermo() {
 void Schermo::Posiziona(int colonna, int riga) {
     // The programs pass only positions on the screen; anything else is
     // clamped so that a wrong call cannot write outside the cells.
-    colonna_ = colonna < 1 ? 1 : colonna > Colonne ? Colonne : colonna;
-    riga_ = riga < 1 ? 1 : riga > Righe ? Righe : riga;
+    int c = colonna < 1 ? 1 : colonna > Colonne ? Colonne : colonna;
+    int r = riga < 1 ? 1 : riga > Righe ? Righe : riga;
+    if (c != colonna_ || r != riga_) ++versione_;
+    colonna_ = c;
+    riga_ = r;
     if (colonna_ == 1 && riga_ == 1)
         prossimaRigaGrafica_ = 0;
 }
@@ -30,6 +33,7 @@ void Schermo::ACapo() {
 }
 
 void Schermo::Scrivi(unsigned char c) {
+    ++versione_;
     if (c == '\n') {
         ACapo();
         return;
@@ -46,4 +50,5 @@ void Schermo::RigaGrafica(const unsigned char* byte32) {
     if (prossimaRigaGrafica_ >= RigheGrafiche)
         return;
     std::memcpy(grafica_[prossimaRigaGrafica_++], byte32, ByteRigaGrafica);
+    ++versione_;
 }

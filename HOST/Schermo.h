@@ -31,6 +31,9 @@ public:
     void RigaGrafica(const unsigned char* byte32);
     const unsigned char* Grafica(int riga) const { return grafica_[riga]; }
 
+    // Grows with every change of a cell, the cursor or the picture.
+    unsigned long Versione() const { return versione_; }
+
 private:
     void ACapo();
     void Scorri();
@@ -40,4 +43,5 @@ private:
     int prossimaRigaGrafica_ = 0;
     int colonna_ = 1;
     int riga_ = 1;
+    unsigned long versione_ = 0;
 };

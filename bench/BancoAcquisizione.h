@@ -25,37 +25,21 @@
 
 using Orologio_ = std::chrono::steady_clock;
 
-// Keys come through a pipe: a test thread writes them, the wait polls them.
-class TerminalePoll : public Terminale {
+// Keys come through a pipe, an input of the machine's wait like the PC's
+// keyboard: a test thread writes them. Nothing is drawn.
+class TerminalePoll : public Terminale, public Ingresso {
 public:
     TerminalePoll() {
         if (pipe(tasti) != 0) std::abort();
     }
-    void Aggiorna(const Macchina&) override {}
-    bool Attendi(Macchina& m, int ms) override {
-        bool pronto = m.scanner.CodiceInAttesa();
-        for (Sorgente* s : m.sorgenti)
-            if (s && s->InAttesa()) pronto = true;
-        pollfd p[1 + Macchina::MaxSorgenti];
-        nfds_t n = 0;
-        p[n++] = {tasti[0], POLLIN, 0};
-        for (Sorgente* s : m.sorgenti)
-            if (s && s->Descrittore() >= 0) p[n++] = {s->Descrittore(), POLLIN, 0};
-        poll(p, n, pronto ? 0 : ms);
-        nfds_t k = 1;
-        for (Sorgente* s : m.sorgenti)
-            if (s && s->Descrittore() >= 0 && k < n) {
-                if (p[k].revents & POLLIN) s->Pronta(m);
-                ++k;
-            }
-        return p[0].revents & POLLIN;
-    }
-    int Prendi(Macchina&) override {
-        unsigned char c = 0;
-        return read(tasti[0], &c, 1) == 1 ? c : 27;
-    }
+    void Disegna(const Macchina&) override {}
     void Tono(Macchina&, int, int) override {}
     [[noreturn]] void Termina(const Macchina&, int stato) override { std::exit(stato); }
+    int Descrittore() const override { return tasti[0]; }
+    void Pronto(Macchina& m, short) override {
+        unsigned char c = 0;
+        if (read(tasti[0], &c, 1) == 1) m.tasti.Metti(c);
+    }
     void Premi(unsigned char c) const {
         if (write(tasti[1], &c, 1) != 1) std::abort();
     }
@@ -94,7 +78,9 @@ struct BancoAcquisizione {
         char errore[160];
         if (mkfifo("SCANNER", 0600) != 0 || !linea.Apri("SCANNER", 9600, errore, sizeof errore)) std::abort();
         scrittore = open("SCANNER", O_WRONLY | O_CLOEXEC);
+        m.Aggiungi(&terminale);
         m.Aggiungi(&linea);
+        m.scanner.Aggiungi(&linea);
         UsaMacchina(&m);
     }
     ~BancoAcquisizione() {

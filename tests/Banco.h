@@ -28,7 +28,11 @@ struct ProgrammaFinito {
     int stato;
 };
 
-class TerminaleCopione : public Terminale {
+// The PC side of a test: the keys and actions of a script, fed to the
+// machine as an input that needs no descriptor, the tones and the pictures
+// counted. A script that runs out while the program would sleep for input
+// throws CopioneFinito: a test that forgot a key fails instead of hanging.
+class TerminaleCopione : public Terminale, public Ingresso {
 public:
     // One step: a key, or an action run when the program next waits.
     struct Passo {
@@ -46,51 +50,44 @@ public:
     // Time passes with nothing pressed: the keys after it were not waiting yet.
     void Pausa() { Azione([](Macchina&) {}); }
 
-    void Aggiorna(const Macchina&) override { ++aggiornamenti; }
-
-    bool Attendi(Macchina& m, int) override {
-        ++attese;
-        if (!copione.empty() && copione.front().tasto < 0) {
-            auto azione = std::move(copione.front().azione);
-            copione.pop_front();
-            azione(m);
-            return false;  // what the action brought is seen by the next poll
-        }
-        if (copione.empty()) {
-            // A program that polls may ask many times before giving up on
-            // input; only a long run of empty polls means the script is over.
-            if (++vuote > 1000) throw CopioneFinito{};
-            return false;
-        }
-        vuote = 0;
-        return true;
-    }
-
-    int Prendi(Macchina& m) override {
-        while (!copione.empty() && copione.front().tasto < 0) {
-            auto azione = std::move(copione.front().azione);
-            copione.pop_front();
-            azione(m);
-        }
-        if (copione.empty()) throw CopioneFinito{};
-        int t = copione.front().tasto;
-        copione.pop_front();
-        return t;
-    }
-
+    void Disegna(const Macchina&) override { ++aggiornamenti; }
     void Tono(Macchina&, int passo, int durata) override { toni.emplace_back(passo, durata); }
-
     // A signal asks the program to end from when the test sets it.
     int SegnaleRicevuto() const override { return segnale; }
-
     [[noreturn]] void Termina(const Macchina&, int stato) override { throw ProgrammaFinito{stato}; }
+
+    int Descrittore() const override { return -1; }
+    void Pronto(Macchina&, short) override {}
+    // Each time the machine gathers its inputs, one step of the script:
+    // what the program would see arrive by then.
+    bool Subito(Macchina& m, bool dormirebbe) override {
+        ++attese;
+        if (copione.empty()) {
+            if (dormirebbe && !Paziente(m)) throw CopioneFinito{};
+            return false;
+        }
+        if (Paziente(m) && copione.front().tasto >= 0 && copione.front().tasto != 27) return false;
+        Passo p = std::move(copione.front());
+        copione.pop_front();
+        if (p.tasto >= 0)
+            m.tasti.Metti(p.tasto);
+        else
+            p.azione(m);
+        return true;
+    }
 
     std::deque<Passo> copione;
     std::vector<std::pair<int, int>> toni;
     long aggiornamenti = 0;
     long attese = 0;
-    int vuote = 0;
     int segnale = 0;
+    // While a real transfer runs, the operator leaves the keypad alone but
+    // for Esc and the script's actions: the machine's wait really sleeps on
+    // the transfer's inputs meanwhile.
+    bool pazienteNelTrasferimento = false;
+
+private:
+    bool Paziente(const Macchina& m) const { return pazienteNelTrasferimento && m.avvisi.Attivita()[0]; }
 };
 
 class OrologioCopione : public Orologio {
@@ -149,8 +146,14 @@ struct Banco {
     OrologioCopione orologio;
     Macchina m{terminale, *file, orologio};
 
-    Banco() { UsaMacchina(&m); }
-    explicit Banco(ServizioFile& altro) : file(&altro), m{terminale, altro, orologio} { UsaMacchina(&m); }
+    Banco() {
+        m.Aggiungi(&terminale);
+        UsaMacchina(&m);
+    }
+    explicit Banco(ServizioFile& altro) : file(&altro), m{terminale, altro, orologio} {
+        m.Aggiungi(&terminale);
+        UsaMacchina(&m);
+    }
     ~Banco() { UsaMacchina(nullptr); }
 
     // One LCD line as its 20 bytes.

@@ -56,7 +56,7 @@ void Esegui(Banco& b) {
         ADD_FAILURE() << "the script ran out";
     }
     EXPECT_TRUE(b.terminale.copione.empty()) << "steps left over";
-    EXPECT_FALSE(b.m.stato.scanner) << "acquisition leaves the scanner off";
+    EXPECT_FALSE(b.m.scanner.Acceso()) << "acquisition leaves the scanner off";
     EXPECT_FALSE(b.m.stato.cursore) << "and the cursor hidden";
 }
 
@@ -267,7 +267,7 @@ TEST(Acquisizione, F1DalMenuEdEscTornaAlMenu) {
     b.terminale.Pausa();
     b.terminale.Tasti({F1});
     b.terminale.Pausa();
-    b.terminale.Azione([](Macchina& m) { EXPECT_TRUE(m.stato.scanner); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_TRUE(m.scanner.Acceso()); });
     VerificaLinea(b, 1, PaginaDati[0], "in acquisition");
     Scansione(b, "FROMMENU");
     b.terminale.Tasti({ESC});

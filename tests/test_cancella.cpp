@@ -324,6 +324,7 @@ TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
                 TerminaleCopione terminale;
                 OrologioCopione orologio;
                 Macchina m{terminale, file, orologio};
+                m.Aggiungi(&terminale);
                 UsaMacchina(&m);
                 terminale.Tasti({'1', 'x'});
                 try {

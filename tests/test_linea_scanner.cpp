@@ -34,6 +34,7 @@ struct Fifo {
         EXPECT_TRUE(linea.Apri("SCANNER", 9600, errore, sizeof errore)) << errore;
         scrittore = open("SCANNER", O_WRONLY | O_CLOEXEC);
         b.m.Aggiungi(&linea);
+        b.m.scanner.Aggiungi(&linea);
         b.m.scanner.Attiva(b.m, true);
     }
     ~Fifo() {
@@ -165,11 +166,11 @@ TEST(LineaScanner, UnaRigaPiuLungaDi129ByteNonECodice) {
     std::string c;
     ASSERT_TRUE(Leggi(f.b.m, f.linea, c));
     EXPECT_EQ(c, giusta);
-    EXPECT_NE(std::string(f.b.m.stato.avviso), "");
-    f.b.m.stato.avviso[0] = 0;
+    EXPECT_NE(std::string(f.b.m.avvisi.Evento()), "");
+    f.b.m.avvisi.TastoPreso();
     f.Scrivi(std::string(100, 'P') + "\nOK\n");
     EXPECT_EQ(TuttiICodici(f.b.m, f.linea, 50), Codici{"OK"});
-    EXPECT_NE(std::string(f.b.m.stato.avviso), "");
+    EXPECT_NE(std::string(f.b.m.avvisi.Evento()), "");
 }
 
 TEST(LineaScanner, QuelloCheArrivaASpentoVaPerso) {
@@ -259,6 +260,7 @@ TEST(LineaScanner, SuUnaCoppiaPtyInModoRaw) {
     char errore[128];
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
+        b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
@@ -279,6 +281,7 @@ TEST(LineaScanner, SuUnaPtyICodiciScrittiAMomentiDiversiArrivanoTutti) {
     char errore[128];
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
+        b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
@@ -300,8 +303,8 @@ TEST(LineaScanner, SuUnaPtyICodiciScrittiAMomentiDiversiArrivanoTutti) {
         }
     }
     EXPECT_EQ(TuttiICodici(b.m, linea, 50), Codici{});
-    EXPECT_STREQ(b.m.stato.linea, "");
-    EXPECT_STREQ(b.m.stato.avviso, "");
+    EXPECT_STREQ(b.m.avvisi.Stato(Avvisi::LineaScanner), "");
+    EXPECT_STREQ(b.m.avvisi.Evento(), "");
     close(lato);
 }
 
@@ -313,6 +316,7 @@ TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
     char errore[128];
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
+        b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
@@ -325,16 +329,16 @@ TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
     close(lato);
 
     pty.Ferma();
-    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.stato.linea[0] != 0; })) << "the line's end went unnoticed";
-    EXPECT_TRUE(Contiene(b.m.stato.linea, "gone")) << b.m.stato.linea;
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] != 0; })) << "the line's end went unnoticed";
+    EXPECT_TRUE(Contiene(b.m.avvisi.Stato(Avvisi::LineaScanner), "gone")) << b.m.avvisi.Stato(Avvisi::LineaScanner);
     // The hung-up line is out of the wait: it would wake it for nothing.
     EXPECT_TRUE(Quieta(b.m, linea));
-    EXPECT_TRUE(Contiene(b.m.stato.linea, "gone")) << "a condition stays while it holds";
+    EXPECT_TRUE(Contiene(b.m.avvisi.Stato(Avvisi::LineaScanner), "gone")) << "a condition stays while it holds";
 
     pty.Avvia();
     ASSERT_EQ(access(pty.altro.c_str(), F_OK), 0) << "socat made no pty pair";
-    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.stato.linea[0] == 0; })) << "the line was not taken up again";
-    EXPECT_TRUE(Contiene(b.m.stato.avviso, "back")) << b.m.stato.avviso;
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] == 0; })) << "the line was not taken up again";
+    EXPECT_TRUE(Contiene(b.m.avvisi.Evento(), "back")) << b.m.avvisi.Evento();
     // Taken up as it was first opened: raw, at its speed.
     int vista = open(pty.scanner.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(vista, 0);
@@ -377,8 +381,8 @@ TEST(LineaScanner, UnaFifoRifattaColloStessoNomeEPresa) {
         f.scrittore = -1;
         if (caso.sparisce) {
             ASSERT_EQ(unlink("SCANNER"), 0);
-            ASSERT_TRUE(FinoA(f.b.m, f.linea, [&f] { return f.b.m.stato.linea[0] != 0; }));
-            EXPECT_TRUE(Contiene(f.b.m.stato.linea, "gone")) << f.b.m.stato.linea;
+            ASSERT_TRUE(FinoA(f.b.m, f.linea, [&f] { return f.b.m.avvisi.Stato(Avvisi::LineaScanner)[0] != 0; }));
+            EXPECT_TRUE(Contiene(f.b.m.avvisi.Stato(Avvisi::LineaScanner), "gone")) << f.b.m.avvisi.Stato(Avvisi::LineaScanner);
             ASSERT_EQ(mkfifo("SCANNER", 0600), 0);
         } else {
             ASSERT_EQ(mkfifo("NEW", 0600), 0);
@@ -389,7 +393,7 @@ TEST(LineaScanner, UnaFifoRifattaColloStessoNomeEPresa) {
             f.scrittore = open("SCANNER", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             return f.scrittore >= 0;
         })) << "the new FIFO was not taken up";
-        EXPECT_STREQ(f.b.m.stato.linea, "");
+        EXPECT_STREQ(f.b.m.avvisi.Stato(Avvisi::LineaScanner), "");
         f.Scrivi("F2\n");
         EXPECT_EQ(TuttiICodici(f.b.m, f.linea, 1000), Codici{"F2"});
     }
@@ -406,10 +410,11 @@ TEST(LineaScanner, SenzaLaSuaCartellaLaLineaTornaQuandoCeDiNuovo) {
     char errore[128];
     ASSERT_TRUE(linea.Apri("serie/SCANNER", 9600, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
+        b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     ASSERT_EQ(unlink("serie/SCANNER"), 0);
     ASSERT_EQ(rmdir("serie"), 0);
-    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.stato.linea[0] != 0; }));
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] != 0; }));
     ASSERT_EQ(mkdir("serie", 0700), 0);
     ASSERT_EQ(mkfifo("serie/SCANNER", 0600), 0);
     int scrittore = -1;
@@ -417,7 +422,7 @@ TEST(LineaScanner, SenzaLaSuaCartellaLaLineaTornaQuandoCeDiNuovo) {
         scrittore = open("serie/SCANNER", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         return scrittore >= 0;
     })) << "the new FIFO was not taken up";
-    EXPECT_STREQ(b.m.stato.linea, "");
+    EXPECT_STREQ(b.m.avvisi.Stato(Avvisi::LineaScanner), "");
     ASSERT_EQ(write(scrittore, "S1\n", 3), 3);
     EXPECT_EQ(TuttiICodici(b.m, linea, 1000), Codici{"S1"});
     close(scrittore);

@@ -110,7 +110,7 @@ struct PCCasuale : ServizioKermit {
         PC pc = coda.front();
         coda.pop_front();
         if (pc == PC::Assente) {
-            while (m.terminale.Prendi(m) != ESC) {
+            while (m.PrendiTasto() != ESC) {
             }
             return;
         }
@@ -579,7 +579,7 @@ private:
                     d << "LCD line " << r << ": \"" << Visibile(vera) << "\", expected \""
                       << Visibile(a.righe[size_t(r - 1)]) << "\"\n";
             }
-            if (m.stato.scanner != a.scanner) d << "scanner " << m.stato.scanner << ", expected " << a.scanner << "\n";
+            if (m.scanner.Acceso() != a.scanner) d << "scanner " << m.scanner.Acceso() << ", expected " << a.scanner << "\n";
             if (m.stato.cursore != a.cursore) d << "cursor " << m.stato.cursore << ", expected " << a.cursore << "\n";
             if (m.stato.fontGrande != a.fontGrande) d << "large font " << m.stato.fontGrande << "\n";
             if (m.stato.beep != a.beep) d << "beep " << m.stato.beep << ", expected " << a.beep << "\n";

@@ -164,26 +164,10 @@ TEST(Filtro, F3AlMenuTrasmetteEPoiTornaAlMenu) {
 // ---- The real server -------------------------------------------------------
 
 // An operator who leaves the keypad alone while a transfer runs, except for
-// Esc; meanwhile the wait really sleeps on the inputs, as the PC terminal's.
+// Esc; meanwhile the machine's wait really sleeps on the transfer's inputs.
 class TerminalePaziente : public TerminaleCopione {
 public:
-    bool Attendi(Macchina& m, int ms) override {
-        bool trasferisce = m.stato.kermit[0] != 0;
-        if (!trasferisce || (!copione.empty() && (copione.front().tasto < 0 || copione.front().tasto == 27)))
-            return TerminaleCopione::Attendi(m, ms);
-        pollfd attesa[Macchina::MaxSorgenti];
-        Sorgente* quale[Macchina::MaxSorgenti];
-        nfds_t n = 0;
-        for (Sorgente* s : m.sorgenti)
-            if (s && s->Descrittore() >= 0) {
-                attesa[n] = {s->Descrittore(), POLLIN, 0};
-                quale[n++] = s;
-            }
-        if (poll(attesa, n, ms < 0 || ms > 200 ? 200 : ms) > 0)
-            for (nfds_t k = 0; k < n; ++k)
-                if (attesa[k].revents) quale[k]->Pronta(m);
-        return false;
-    }
+    TerminalePaziente() { pazienteNelTrasferimento = true; }
 };
 
 struct BancoKermit {
@@ -193,7 +177,10 @@ struct BancoKermit {
     OrologioCopione orologio;
     Macchina m{terminale, file, orologio};
     Impostazioni impostazioni;
-    BancoKermit() { UsaMacchina(&m); }
+    BancoKermit() {
+        m.Aggiungi(&terminale);
+        UsaMacchina(&m);
+    }
     ~BancoKermit() { UsaMacchina(nullptr); }
 };
 
@@ -307,7 +294,7 @@ void Trasmetti(BancoKermit& b, bool tieni, const std::string& destinazione, cons
     FiltraLetture();
     esitoPC = pc ? pc->Attendi() : -3;
     b.m.kermit = nullptr;
-    EXPECT_EQ(b.m.stato.kermit[0], 0);
+    EXPECT_EQ(b.m.avvisi.Attivita()[0], 0);
 }
 
 struct Linea {
@@ -378,12 +365,12 @@ TEST(KermitVero, SenzaPCEscChiudeLAttesaEIlTimeoutAnche) {
     {
         // Esc while the server waits for a PC.
         b.terminale.Azione([&](Macchina& m) {
-            EXPECT_EQ(std::string(m.stato.kermit), "Kermit: waiting on 127.0.0.1:" + std::to_string(b.impostazioni.portaKermit));
+            EXPECT_EQ(std::string(m.avvisi.Attivita()), "Kermit: waiting on 127.0.0.1:" + std::to_string(b.impostazioni.portaKermit));
         });
         b.terminale.Tasti({27});
         FiltraLetture();
         EXPECT_TRUE(b.terminale.copione.empty());
-        EXPECT_STREQ(b.m.stato.avviso, "Kermit: stopped");
+        EXPECT_STREQ(b.m.avvisi.Evento(), "Kermit: stopped");
         EXPECT_EQ(Leggi("LETTURE.TXT"), "1\r\n");
     }
     {
@@ -392,7 +379,7 @@ TEST(KermitVero, SenzaPCEscChiudeLAttesaEIlTimeoutAnche) {
         b.terminale.Tasti({'0'});
         FiltraLetture();
         EXPECT_EQ(b.terminale.copione.size(), 1u);
-        EXPECT_EQ(b.m.stato.kermit[0], 0);
+        EXPECT_EQ(b.m.avvisi.Attivita()[0], 0);
     }
     // Esc also ends a server that a PC is connected to.
     b.terminale.copione.clear();
@@ -406,8 +393,8 @@ TEST(KermitVero, SenzaPCEscChiudeLAttesaEIlTimeoutAnche) {
         EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     });
     b.terminale.Azione([](Macchina& m) {
-        for (int k = 0; k < 100 && std::strcmp(m.stato.kermit, "Kermit: PC connected"); ++k) usleep(1000);
-        EXPECT_STREQ(m.stato.kermit, "Kermit: PC connected");
+        for (int k = 0; k < 100 && std::strcmp(m.avvisi.Attivita(), "Kermit: PC connected"); ++k) usleep(1000);
+        EXPECT_STREQ(m.avvisi.Attivita(), "Kermit: PC connected");
     });
     b.terminale.Tasti({27});
     FiltraLetture();
@@ -686,8 +673,8 @@ TEST(KermitVero, UnSegnaleGiaArrivatoNonAvviaNulla) {
         UsaMacchina(nullptr);
         // Not a word on the status line: no wait began, no server started.
         EXPECT_EQ(terminale.aggiornamenti, 0);
-        EXPECT_STREQ(m.stato.kermit, "");
-        EXPECT_STREQ(m.stato.avviso, "");
+        EXPECT_STREQ(m.avvisi.Attivita(), "");
+        EXPECT_STREQ(m.avvisi.Evento(), "");
         EXPECT_EQ(Estranei({"LETTURE.TXT"}), std::vector<std::string>{});
     }
 }
@@ -740,8 +727,8 @@ TEST(KermitVero, UnaLineaLungaNonSfondaIComandi) {
     KermitPC kermit(b.impostazioni);
     ScriviTutto("LETTURE.TXT", CopiaF);
     kermit.Trasferisci(b.m);
-    EXPECT_STREQ(b.m.stato.avviso, "Kermit: cannot start");
-    EXPECT_STREQ(b.m.stato.kermit, "");
+    EXPECT_STREQ(b.m.avvisi.Evento(), "Kermit: cannot start");
+    EXPECT_STREQ(b.m.avvisi.Attivita(), "");
     EXPECT_EQ(Leggi("LETTURE.TXT"), CopiaF);
     EXPECT_EQ(Estranei({"LETTURE.TXT"}), std::vector<std::string>{});
 }

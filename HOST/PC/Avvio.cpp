@@ -38,6 +38,7 @@ int main() {
         std::fprintf(stderr, "%s\n", errore);
         return 2;
     }
+    terminale.Collega(m);
     // Lines are set up only now that the terminal's own mode is saved: a
     // line that is this terminal under a name not caught above would
     // otherwise have its raw mode given back to the operator at the end.
@@ -49,6 +50,7 @@ int main() {
             return 2;
         }
         m.Aggiungi(&linea);
+        m.scanner.Aggiungi(&linea);
     }
     UsaMacchina(&m);
 

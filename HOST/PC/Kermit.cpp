@@ -1,5 +1,6 @@
 #include "Kermit.h"
 
+#include "Console.h"
 #include "UtentePari.h"
 
 #include <arpa/inet.h>
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +28,6 @@ using std::chrono::steady_clock;
 
 // The connection a server is handed: the descriptor it finds it on.
 constexpr int DescrittoreConnessione = 3;
-constexpr int TastoEsc = 27;
 
 const char* NomeSemplice(const char* percorso) {
     const char* barra = std::strrchr(percorso, '/');
@@ -188,9 +189,10 @@ void KermitPC::Concludi() {
 void KermitPC::Stato(Macchina& m, const char* formato, ...) {
     va_list argomenti;
     va_start(argomenti, formato);
-    std::vsnprintf(m.stato.kermit, sizeof m.stato.kermit, formato, argomenti);
+    char testo[Avvisi::Lunghezza];
+    std::vsnprintf(testo, sizeof testo, formato, argomenti);
     va_end(argomenti);
-    m.terminale.Aggiorna(m);
+    m.avvisi.Attivita("%s", testo);
 }
 
 void KermitPC::Chiudi() {
@@ -209,7 +211,7 @@ bool KermitPC::Ascolta(Macchina& m) {
     indirizzo.sin_port = htons(uint16_t(porta_));
     indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // this PC only, never the network
     if (bind(ascolto_, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 || listen(ascolto_, 1) != 0) {
-        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: 127.0.0.1:%ld %s", porta_,
+        m.avvisi.Evento("Kermit: 127.0.0.1:%ld %s", porta_,
                       errno == EADDRINUSE ? "in use" : "refused");
         Chiudi();
         return false;
@@ -271,6 +273,9 @@ bool KermitPC::Avvia(Macchina& m, int connessione) {
     fcntl(tubo[0], F_SETFL, O_NONBLOCK);
     resoconto_ = tubo[0];
     figlio_ = pid;
+    // The server's end wakes the wait at once, not at the next look.
+    fineFiglio_ = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fineFiglio_ >= 0) fcntl(fineFiglio_, F_SETFD, FD_CLOEXEC);
     lunghezza_ = 0;
     file_[0] = 0;
     if (connessione >= 0)
@@ -280,9 +285,22 @@ bool KermitPC::Avvia(Macchina& m, int connessione) {
     return true;
 }
 
-int KermitPC::Descrittore() const { return ascolto_ >= 0 ? ascolto_ : resoconto_; }
+int KermitPC::Descrittore() const {
+    if (ascolto_ >= 0) return ascolto_;
+    if (resoconto_ >= 0) return resoconto_;
+    return figlio_ > 0 ? fineFiglio_ : -1;
+}
 
-void KermitPC::Pronta(Macchina& m) {
+void KermitPC::Pronto(Macchina& m, short) {
+    if (ascolto_ >= 0)
+        Accetta(m);
+    else if (resoconto_ >= 0)
+        Leggi(m);
+    else
+        Finito();
+}
+
+void KermitPC::Leggi(Macchina& m) {
     if (resoconto_ < 0) return;  // a PC knocks: the wait loop takes it
     char blocco[512];
     for (;;) {
@@ -330,6 +348,8 @@ bool KermitPC::Finito() {
     if (r == 0) return false;
     uscita_ = r == figlio_ && WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
     figlio_ = -1;
+    if (fineFiglio_ >= 0) close(fineFiglio_);
+    fineFiglio_ = -1;
     return true;
 }
 
@@ -343,84 +363,75 @@ void KermitPC::Ferma() {
     kill(figlio_, SIGKILL);
     waitpid(figlio_, nullptr, 0);
     figlio_ = -1;
+    if (fineFiglio_ >= 0) close(fineFiglio_);
+    fineFiglio_ = -1;
+}
+
+void KermitPC::Accetta(Macchina& m) {
+    int connessione = accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connessione < 0) return;
+    // 127.0.0.1 is open to every user of this PC: only our own user's
+    // client may have the readings. Another one is sent away and the wait
+    // goes on, within the same time.
+    long utente = UtenteDelPari(connessione);
+    if (utente < 0 || uid_t(utente) != geteuid()) {
+        close(connessione);
+        if (utente < 0)
+            m.avvisi.Evento("Kermit: refused a PC of unknown user");
+        else
+            m.avvisi.Evento("Kermit: refused a PC of user %u", unsigned(utente));
+        return;
+    }
+    close(ascolto_);  // one PC: the next one is refused
+    ascolto_ = -1;
+    fallito_ = !Avvia(m, connessione);
+    close(connessione);
 }
 
 void KermitPC::Trasferisci(Macchina& m) {
     // The program is about to end: nothing is started that would delay it.
     if (m.terminale.SegnaleRicevuto()) return;
-    bool iscritto = false;
-    for (Sorgente* s : m.sorgenti) iscritto |= s == this;
-    if (!iscritto) m.Aggiungi(this);
     uscita_ = 0;
+    fallito_ = false;
     if (!Prepara()) {
-        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: cannot offer the readings");
-        m.terminale.Aggiorna(m);
+        m.avvisi.Evento("Kermit: cannot offer the readings");
         return;
     }
     if (linea_ ? !Avvia(m, -1) : !Ascolta(m)) {
         Concludi();
-        if (linea_) std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: cannot start");
-        m.stato.kermit[0] = 0;
-        m.terminale.Aggiorna(m);
+        if (linea_) m.avvisi.Evento("Kermit: cannot start");
+        m.avvisi.FineAttivita();
         return;
     }
+    m.Aggiungi(this);
     // Until a PC connects the timeout is ours; then the server keeps it.
-    const auto limite = steady_clock::now() + std::chrono::seconds(timeout_);
+    const long long limite = Macchina::Adesso() + static_cast<long long>(timeout_) * 1000000000LL;
     bool interrotto = false;
     for (;;) {
         if (m.terminale.SegnaleRicevuto()) {
             interrotto = true;
             break;
         }
-        // Once the server has closed its output it is about to end: look often.
-        if (m.terminale.Attendi(m, ascolto_ < 0 && resoconto_ < 0 ? 10 : 200)) {
-            // The keypad belongs to the transfer: only Esc means something.
-            if (m.terminale.Prendi(m) == TastoEsc) {
-                interrotto = true;
-                break;
-            }
-            continue;
-        }
-        if (ascolto_ >= 0) {
-            int connessione = accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connessione >= 0) {
-                // 127.0.0.1 is open to every user of this PC: only our own
-                // user's client may have the readings. Another one is sent
-                // away and the wait goes on, within the same time.
-                long utente = UtenteDelPari(connessione);
-                if (utente < 0 || uid_t(utente) != geteuid()) {
-                    close(connessione);
-                    if (utente < 0)
-                        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: refused a PC of unknown user");
-                    else
-                        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: refused a PC of user %u",
-                                      unsigned(utente));
-                    m.terminale.Aggiorna(m);
-                    // A stream of them does not keep the wait going.
-                    if (steady_clock::now() >= limite) break;
-                    continue;
-                }
-                close(ascolto_);  // one PC: the next one is refused
-                ascolto_ = -1;
-                bool avviato = Avvia(m, connessione);
-                close(connessione);
-                if (!avviato) break;
-            } else if (steady_clock::now() >= limite) {
-                break;
-            }
-            continue;
-        }
-        if (resoconto_ >= 0) Pronta(m);
-        if (resoconto_ < 0 && Finito()) break;
+        // The keypad belongs to the transfer: only Esc means something.
+        while (!m.tasti.Vuota() && !interrotto) interrotto = m.PrendiTasto() == TASTO_ESC;
+        if (interrotto || fallito_) break;
+        if (ascolto_ >= 0 && Macchina::Adesso() >= limite) break;
+        if (ascolto_ < 0 && resoconto_ < 0 && Finito()) break;
+        long long fino = -1;
+        if (ascolto_ >= 0)
+            fino = limite;
+        else if (resoconto_ < 0 && fineFiglio_ < 0)
+            fino = Macchina::Adesso() + 10000000LL;  // no pidfd here: a look every 10 ms near the end
+        m.Attendi(fino);
     }
+    m.Togli(this);
     Ferma();
-    if (resoconto_ >= 0) Pronta(m);
+    if (resoconto_ >= 0) Leggi(m);
     Chiudi();
     Concludi();
     if (uscita_ == 127)
-        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: %s not found", NomeSemplice(programma_));
+        m.avvisi.Evento("Kermit: %s not found", NomeSemplice(programma_));
     else if (interrotto)
-        std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "Kermit: stopped");
-    m.stato.kermit[0] = 0;
-    m.terminale.Aggiorna(m);
+        m.avvisi.Evento("Kermit: stopped");
+    m.avvisi.FineAttivita();
 }

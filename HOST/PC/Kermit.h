@@ -11,7 +11,7 @@
 #include "Impostazioni.h"
 #include "Macchina.h"
 
-class KermitPC : public ServizioKermit, public Sorgente {
+class KermitPC : public ServizioKermit, public Ingresso {
 public:
     // `programma`: the C-Kermit to run, found on PATH when it has no slash.
     explicit KermitPC(const Impostazioni& i, const char* programma = "kermit");
@@ -19,9 +19,11 @@ public:
 
     void Trasferisci(Macchina& m) override;
 
-    // The server's own report, read while it runs; it moves the status line.
+    // An input of the machine's wait while the transfer runs: the listening
+    // socket until a PC connects, then the server's own report (it moves the
+    // status line), then the server's end.
     int Descrittore() const override;
-    void Pronta(Macchina& m) override;
+    void Pronto(Macchina& m, short eventi) override;
 
     // The commands the server runs, for a line (`linea` set) or for a
     // connection it is handed; also used to run a plain C-Kermit server with
@@ -33,6 +35,8 @@ private:
     using Tempo = std::chrono::steady_clock::time_point;
 
     bool Ascolta(Macchina& m);
+    void Accetta(Macchina& m);
+    void Leggi(Macchina& m);
     bool Avvia(Macchina& m, int connessione);
     bool Finito();
     void Ferma();
@@ -51,6 +55,8 @@ private:
     int ascolto_ = -1;     // the listening socket while no PC is connected
     int resoconto_ = -1;   // read end of the server's output
     pid_t figlio_ = -1;
+    int fineFiglio_ = -1;  // pidfd: readable when the server has ended
+    bool fallito_ = false; // a PC connected but no server could be started
     int uscita_ = 0;       // the server's exit status, once it has ended
     char riga_[256] = {};
     size_t lunghezza_ = 0;

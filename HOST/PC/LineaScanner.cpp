@@ -189,9 +189,8 @@ void LineaScanner::Ronda(bool accesa) {
     if (timerfd_settime(ronda_, 0, &t, nullptr) == 0) rondaAccesa_ = accesa;
 }
 
-void LineaScanner::Pronta(Macchina& m) {
+void LineaScanner::Pronto(Macchina& m, short) {
     if (insieme_ < 0) return;
-    bool eraAperta = fd_ >= 0;
     epoll_event pronti[3];
     int n = epoll_wait(insieme_, pronti, 3, 0);
     bool linea = false, riattaccata = false, cartella = false, ronda = false;
@@ -218,9 +217,6 @@ void LineaScanner::Pronta(Macchina& m) {
     // The look once a second only while there is nothing else to learn from.
     Ronda(fd_ < 0 && guardia_ < 0);
     Consegna(m);
-    // A wait for a key alone draws nothing by itself: the operator learns
-    // at once that the line went or came back.
-    if (eraAperta != (fd_ >= 0)) m.terminale.Aggiorna(m);
 }
 
 void LineaScanner::Leggi(Macchina& m, bool riattaccata) {
@@ -254,7 +250,7 @@ void LineaScanner::Persa(Macchina& m) {
     quanti_ = tieni;
     if (cercati_ > quanti_) cercati_ = quanti_;
     salta_ = lunga_ = false;
-    std::snprintf(m.stato.linea, sizeof m.stato.linea, "scanner line gone");
+    m.avvisi.Imposta(Avvisi::LineaScanner, "scanner line gone");
 }
 
 void LineaScanner::Riprova(Macchina& m) {
@@ -269,8 +265,8 @@ void LineaScanner::Riprova(Macchina& m) {
     fd_ = fd;
     dispositivo_ = st.st_dev;
     inode_ = st.st_ino;
-    m.stato.linea[0] = 0;
-    std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scanner line back");
+    m.avvisi.Imposta(Avvisi::LineaScanner, nullptr);
+    m.avvisi.Evento("scanner line back");
 }
 
 void LineaScanner::Verifica(Macchina& m) {

@@ -11,7 +11,7 @@
 
 #include "Macchina.h"
 
-class LineaScanner : public Sorgente {
+class LineaScanner : public Ingresso, public SorgenteScanner {
 public:
     // Bytes kept while the firmware's slot is taken: a burst waits here and
     // in the kernel, which holds back the writer once both are full.
@@ -29,10 +29,13 @@ public:
 
     // One descriptor for the wait, whatever the line's state: an epoll set
     // of the line, the watch on the folder of its path and, only while the
-    // line is gone with no watch to be had, a once-a-second look.
-    int Descrittore() const override { return insieme_; }
-    void Pronta(Macchina& m) override;
-    bool InAttesa() const override { return rigaCompleta_; }
+    // line is gone with no watch to be had, a once-a-second look. None while
+    // a whole line is held back: the slot must be free before more is read,
+    // and the scanner read hands the line over.
+    int Descrittore() const override { return rigaCompleta_ ? -1 : insieme_; }
+    void Pronto(Macchina& m, short eventi) override;
+    void Pronta(Macchina& m) { Pronto(m, 0); }
+    bool InAttesa() const { return rigaCompleta_; }
     void Scarta(Macchina& m) override;
     void Riprendi(Macchina& m) override { Consegna(m); }
 

@@ -18,6 +18,7 @@
 #include <initializer_list>
 
 #include "Caratteri.h"
+#include "Console.h"
 
 // ---------------------------------------------------------------------------
 // The PC's terminal: taken and given back here and nowhere else.
@@ -125,12 +126,6 @@ void SvuotaTubo() {
     }
 }
 
-long Millisecondi() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 constexpr int LineeSotto = 2;  // the status line and the legend
 const char InvitoScansione[] = "Scan (Enter: decode, Esc: close): ";
 constexpr int LargoInvito = int(sizeof InvitoScansione) - 1;
@@ -175,7 +170,10 @@ void TerminalePC::Tono(Macchina& m, int, int durata) {
     timespec t{ns / 1000000000L, ns % 1000000000L};
     timespec resto{};
     while (nanosleep(&t, &resto) != 0 && errno == EINTR && !segnale) {
-        Aggiorna(m);
+        if (ridimensionato) {
+            NuovaMisura(m);
+            m.Disegna();
+        }
         t = resto;
     }
 }
@@ -241,10 +239,12 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
         for (size_t k = da; k < lunghezza_ && inizio + int(k - da) < COLS; ++k)
             Carattere(riga, inizio + int(k - da), codice_[k]);
     } else {
-        char stato[200];
-        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s%s%s", m.stato.scanner ? "on" : "off",
-                      m.stato.beep ? "on" : "off", m.stato.volume, m.stato.linea[0] ? "  " : "", m.stato.linea,
-                      m.stato.kermit[0] ? "  " : "", m.stato.kermit, m.stato.avviso[0] ? "  " : "", m.stato.avviso);
+        char stato[320];
+        const Avvisi& a = m.avvisi;
+        const char* linea = a.Stato(Avvisi::LineaScanner);
+        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s%s%s", m.scanner.Acceso() ? "on" : "off",
+                      m.stato.beep ? "on" : "off", m.stato.volume, linea[0] ? "  " : "", linea,
+                      a.Attivita()[0] ? "  " : "", a.Attivita(), a.Evento()[0] ? "  " : "", a.Evento());
         Testo(riga, 0, stato, COLS);
     }
     const char* legenda = utf8_ ? "F1-F4  Enter  Backspace  Esc  digits  Tab: scan  Ctrl-C: switch off"
@@ -252,47 +252,8 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
     mvaddnstr(riga + 1, 0, legenda, COLS);
 }
 
-bool TerminalePC::Cambiato(const Macchina& m) const {
-    const Disegnato& d = disegnato_;
-    const StatoFirmware& a = m.stato;
-    const StatoFirmware& b = d.stato;
-    if (!d.valido || d.linee != LINES || d.colonne != COLS) return true;
-    if (a.fontGrande != b.fontGrande || a.cursore != b.cursore || a.beep != b.beep || a.volume != b.volume ||
-        a.scanner != b.scanner || std::strcmp(a.kermit, b.kermit) || std::strcmp(a.avviso, b.avviso) ||
-        std::strcmp(a.linea, b.linea))
-        return true;
-    // The prompt changes only by a key, which changes its length.
-    if (d.scansione != scansione_ || d.lunghezza != lunghezza_) return true;
-    if (d.colonna != m.schermo.Colonna() || d.riga != m.schermo.Riga()) return true;
-    for (int r = 0; r < Schermo::Righe; ++r)
-        if (std::memcmp(d.celle[r], m.schermo.Linea(r + 1), Schermo::Colonne)) return true;
-    for (int r = 0; r < Schermo::RigheGrafiche; ++r)
-        if (std::memcmp(d.grafica[r], m.schermo.Grafica(r), Schermo::ByteRigaGrafica)) return true;
-    return false;
-}
-
-void TerminalePC::Ricorda(const Macchina& m) {
-    Disegnato& d = disegnato_;
-    d.valido = true;
-    d.linee = LINES;
-    d.colonne = COLS;
-    d.stato = m.stato;
-    d.scansione = scansione_;
-    d.lunghezza = lunghezza_;
-    d.colonna = m.schermo.Colonna();
-    d.riga = m.schermo.Riga();
-    for (int r = 0; r < Schermo::Righe; ++r) std::memcpy(d.celle[r], m.schermo.Linea(r + 1), Schermo::Colonne);
-    for (int r = 0; r < Schermo::RigheGrafiche; ++r)
-        std::memcpy(d.grafica[r], m.schermo.Grafica(r), Schermo::ByteRigaGrafica);
-}
-
-void TerminalePC::Aggiorna(const Macchina& m) {
+void TerminalePC::Disegna(const Macchina& m) {
     if (!schermoPreso) return;
-    // Whatever ran when the size changed (a tone, a page's own delay), the
-    // next picture is drawn for the new size.
-    if (ridimensionato) NuovaMisura();
-    if (!Cambiato(m)) return;
-    Ricorda(m);
     bool logo = m.stato.fontGrande;
     int righe = (logo ? LineeLogo : Schermo::Righe) + 2;
     int colonne = (logo ? ColonneLogo : Schermo::Colonne) + 2;
@@ -325,9 +286,9 @@ void TerminalePC::Aggiorna(const Macchina& m) {
     refresh();
 }
 
-void TerminalePC::NuovaMisura() {
+void TerminalePC::NuovaMisura(Macchina& m) {
     ridimensionato = 0;
-    disegnato_.valido = false;
+    m.Cambia();
     winsize w;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) resizeterm(w.ws_row, w.ws_col);
     // What the terminal shows after a resize is not what the library
@@ -339,24 +300,19 @@ void TerminalePC::NuovaMisura() {
 // ---------------------------------------------------------------------------
 // Keys.
 
-void TerminalePC::Accoda(int codice) {
-    if (quanti_ == MaxTasti) return;  // a keypad buffer overflows by losing keys
-    tasti_[(primo_ + quanti_++) % MaxTasti] = codice;
-}
-
 void TerminalePC::Scansione(Macchina& m, int codice) {
-    if (codice == 27) {
+    if (codice == TASTO_ESC) {
         scansione_ = false;
-    } else if (codice == 13) {
-        if (!m.stato.scanner) {
-            std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "scanner off: code dropped");
+    } else if (codice == TASTO_ENTER) {
+        if (!m.scanner.Acceso()) {
+            m.avvisi.Evento("scanner off: code dropped");
             scansione_ = false;
         } else if (m.scanner.Riga(m, codice_, lunghezza_)) {
             scansione_ = false;
         } else {
-            std::snprintf(m.stato.avviso, sizeof m.stato.avviso, "the last code is not read yet");
+            m.avvisi.Evento("the last code is not read yet");
         }
-    } else if (codice == 8) {
+    } else if (codice == TASTO_BACKSPACE) {
         if (lunghezza_) --lunghezza_;
     } else if (codice >= 0x20 && codice <= 0xFF && lunghezza_ < sizeof codice_) {
         codice_[lunghezza_++] = static_cast<unsigned char>(codice);
@@ -371,12 +327,12 @@ void TerminalePC::Tasto(Macchina& m, int codice) {
         scansione_ = true;
         lunghezza_ = 0;
     } else if (codice >= 0) {
-        Accoda(codice);
+        m.tasti.Metti(codice);
         return;
     } else {
         return;
     }
-    Aggiorna(m);
+    m.Cambia();  // the prompt is part of the picture
 }
 
 void TerminalePC::LeggiTasti(Macchina& m) {
@@ -385,7 +341,7 @@ void TerminalePC::LeggiTasti(Macchina& m) {
     int tipo;
     while ((tipo = wget_wch(stdscr, &c)) != ERR) {
         if (tipo == KEY_CODE_YES && c == KEY_RESIZE) {
-            Aggiorna(m);
+            NuovaMisura(m);
             continue;
         }
         Tasto(m, CodiceTasto(tipo == KEY_CODE_YES, c));
@@ -393,76 +349,32 @@ void TerminalePC::LeggiTasti(Macchina& m) {
 }
 
 // ---------------------------------------------------------------------------
-// Waiting: one poll on the keyboard, the signal pipe and the other inputs.
+// The inputs of the machine's wait.
 
-bool TerminalePC::Aspetta(Macchina& m, int ms, bool soloTasti) {
-    long inizio = Millisecondi();
-    for (;;) {
-        // The library is asked for keys only when the keyboard has bytes:
-        // each ask costs it a system call, a hundred times a second while a
-        // page polls.
-        if (daLeggere_) {
-            daLeggere_ = false;
-            LeggiTasti(m);
-        }
-        if (quanti_) return true;
-        if (!soloTasti) {
-            if (m.scanner.CodiceInAttesa()) return false;
-            for (Sorgente* s : m.sorgenti)
-                if (s && s->InAttesa()) return false;
-        }
-        int resta = -1;
-        if (ms >= 0) {
-            resta = ms - int(Millisecondi() - inizio);
-            if (resta <= 0) return false;
-        }
+void TerminalePC::Collega(Macchina& m) {
+    m.Aggiungi(&tastiera_);
+    m.Aggiungi(&segnali_);
+}
 
-        pollfd fd[2 + Macchina::MaxSorgenti];
-        Sorgente* di[2 + Macchina::MaxSorgenti] = {};
-        int n = 0;
-        fd[n++] = {STDIN_FILENO, POLLIN, 0};
-        fd[n++] = {tubo[0], POLLIN, 0};
-        for (Sorgente* s : m.sorgenti) {
-            // A source that holds a line back cannot take more: its
-            // descriptor would only wake a wait for keys again and again.
-            if (!s || s->Descrittore() < 0 || (soloTasti && s->InAttesa())) continue;
-            di[n] = s;
-            fd[n++] = {s->Descrittore(), POLLIN, 0};
-        }
-        if (poll(fd, nfds_t(n), resta) < 0 && errno != EINTR) return false;
-        if (fd[0].revents & POLLIN) daLeggere_ = true;
+int TerminalePC::Tastiera::Descrittore() const { return t_.tastieraChiusa_ ? -1 : STDIN_FILENO; }
 
-        if (fd[1].revents & POLLIN) SvuotaTubo();
-        if (ridimensionato) {
-            Aggiorna(m);
-            daLeggere_ = true;
-        }
-        if (segnale && segnale != segnaleVisto_) {
-            segnaleVisto_ = segnale;
-            return false;  // the caller's safe point ends the program
-        }
-        if (fd[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            // The terminal went away: as if it had hung up.
-            if (!segnale) segnale = SIGHUP;
-            segnaleVisto_ = segnale;
-            return false;
-        }
-        for (int k = 2; k < n; ++k)
-            if (fd[k].revents) di[k]->Pronta(m);
+void TerminalePC::Tastiera::Pronto(Macchina& m, short eventi) {
+    // The library is asked for keys only when the keyboard has bytes.
+    if (eventi & POLLIN) t_.LeggiTasti(m);
+    if (eventi & (POLLHUP | POLLERR | POLLNVAL)) {
+        // The terminal went away: as if it had hung up.
+        t_.tastieraChiusa_ = true;
+        if (!segnale) segnale = SIGHUP;
     }
 }
 
-bool TerminalePC::Attendi(Macchina& m, int ms) { return Aspetta(m, ms, false); }
+int TerminalePC::Segnali::Descrittore() const { return tubo[0]; }
 
-int TerminalePC::Prendi(Macchina& m) {
-    while (!Aspetta(m, -1, true)) m.PuntoSicuro();
-    int codice = tasti_[primo_];
-    primo_ = (primo_ + 1) % MaxTasti;
-    --quanti_;
-    // A notice has been seen once the operator goes on with a key.
-    if (m.stato.avviso[0]) {
-        m.stato.avviso[0] = 0;
-        Aggiorna(m);
+void TerminalePC::Segnali::Pronto(Macchina& m, short) {
+    SvuotaTubo();
+    if (ridimensionato) {
+        t_.NuovaMisura(m);
+        // Keys may wait in the library behind the resize.
+        t_.LeggiTasti(m);
     }
-    return codice;
 }

@@ -14,26 +14,44 @@ public:
     // Gives the PC's terminal back as it was, for a start that cannot go on
     // once it was taken. The end gives it back by itself.
     void Restituisci();
+    // The keyboard and the signals become inputs of the machine's wait.
+    void Collega(Macchina& m);
 
-    void Aggiorna(const Macchina& m) override;
-    bool Attendi(Macchina& m, int ms) override;
-    int Prendi(Macchina& m) override;
+    void Disegna(const Macchina& m) override;
     // The PC makes no sound: a tone is its length of silence.
     void Tono(Macchina& m, int passo, int durata) override;
     int SegnaleRicevuto() const override;
     [[noreturn]] void Termina(const Macchina& m, int stato) override;
 
 private:
-    // Sleeps until input, a signal or the time limit. `soloTasti`: a code
-    // waiting for the scanner read does not end the wait.
-    bool Aspetta(Macchina& m, int ms, bool soloTasti);
+    // The PC's keyboard: its keys go to the machine's queue, Tab and what
+    // follows it to the scan prompt.
+    class Tastiera : public Ingresso {
+    public:
+        explicit Tastiera(TerminalePC& t) : t_(t) {}
+        int Descrittore() const override;
+        void Pronto(Macchina& m, short eventi) override;
+
+    private:
+        TerminalePC& t_;
+    };
+    // The signal pipe: a signal or a resize wakes the wait.
+    class Segnali : public Ingresso {
+    public:
+        explicit Segnali(TerminalePC& t) : t_(t) {}
+        int Descrittore() const override;
+        void Pronto(Macchina& m, short eventi) override;
+
+    private:
+        TerminalePC& t_;
+    };
+
     // Takes every key the terminal library has, without waiting.
     void LeggiTasti(Macchina& m);
     void Tasto(Macchina& m, int codice);
     void Scansione(Macchina& m, int codice);
-    void Accoda(int codice);
     // Takes the terminal's new size; the next picture is drawn whole.
-    void NuovaMisura();
+    void NuovaMisura(Macchina& m);
 
     void DisegnaTesto(const Macchina& m);
     void DisegnaLogo(const Macchina& m);
@@ -42,30 +60,10 @@ private:
     void Carattere(int riga, int colonna, unsigned char c);
     void Testo(int riga, int colonna, const char* testo, int massimo);
 
-    // What the picture on the terminal was drawn from. The firmware asks
-    // for a redraw after every call, a hundred times a second while a page
-    // polls; only a change is worth drawing.
-    struct Disegnato {
-        bool valido = false;
-        int linee = 0, colonne = 0;
-        unsigned char celle[Schermo::Righe][Schermo::Colonne] = {};
-        unsigned char grafica[Schermo::RigheGrafiche][Schermo::ByteRigaGrafica] = {};
-        int colonna = 0, riga = 0;
-        StatoFirmware stato;
-        bool scansione = false;
-        size_t lunghezza = 0;
-    };
-    bool Cambiato(const Macchina& m) const;
-    void Ricorda(const Macchina& m);
-    Disegnato disegnato_;
-
-    // The keyboard had bytes at the last poll (or nothing has looked yet).
-    bool daLeggere_ = true;
-
-    static constexpr int MaxTasti = 64;
-    int tasti_[MaxTasti] = {};
-    int primo_ = 0;
-    int quanti_ = 0;
+    Tastiera tastiera_{*this};
+    Segnali segnali_{*this};
+    // The terminal hung up: its descriptor is no longer worth a wait.
+    bool tastieraChiusa_ = false;
 
     // The scan prompt of the status line, open after Tab.
     bool scansione_ = false;
@@ -73,6 +71,4 @@ private:
     size_t lunghezza_ = 0;
 
     bool utf8_ = false;
-    // The signal a wait has already answered: each signal wakes one wait.
-    int segnaleVisto_ = 0;
 };
