@@ -8,7 +8,7 @@
 #          (libFuzzer), Google Benchmark, bc and python3 (benchmark figures),
 #          dpkg-dev (the Debian package finds its library dependencies)
 M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libgtest-dev ckermit"
-M90_PACCHETTI_TEST="dpkg-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3"
+M90_PACCHETTI_TEST="dpkg-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace"
 
 m90_installa() {
   local mancanti=() p
