@@ -9,7 +9,7 @@
 #   bash bench/programma_attesa.sh BUILD_DIR      (or: bench/run.sh programma_attesa)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
 exec python3 - <<'PY'
 import os, subprocess, sys, time
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])

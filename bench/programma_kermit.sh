@@ -17,7 +17,7 @@ set -euo pipefail
 command -v strace >/dev/null || { echo "strace is missing (scripts/dipendenze.sh installs it)"; exit 1; }
 command -v kermit >/dev/null || { echo "kermit is missing (scripts/dipendenze.sh installs ckermit)"; exit 1; }
 build=$(cd "${1:-build}" && pwd)
-export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
 exec python3 - <<'PY'
 import os, shutil, subprocess, sys, tempfile, time
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])

@@ -12,7 +12,7 @@
 #   bash bench/programma_latenza.sh BUILD_DIR      (or: bench/run.sh programma_latenza)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
 exec python3 - <<'PY'
 import os, random, shutil, subprocess, sys, tempfile, time
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])

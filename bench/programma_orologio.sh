@@ -3,7 +3,8 @@
 # after the change of the wall-clock second the program writes the new time
 # to its own terminal, over M90_BENCH_SECONDI (30) seconds. The program runs
 # under `strace -f -ttt -e trace=write` (seccomp-filtered: only writes stop);
-# each second's first write to the terminal counts. The baseline is
+# each second's first write to the terminal of the new seconds digit
+# counts. The baseline is
 # bench/floor_secondo, which sleeps to each change of the second and writes
 # the time, run at the same time in a window of the same tmux, under the same
 # strace, timed the same way.
@@ -13,9 +14,9 @@
 set -euo pipefail
 command -v strace >/dev/null || { echo "strace is missing (scripts/dipendenze.sh installs it)"; exit 1; }
 build=$(cd "${1:-build}" && pwd)
-export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
 exec python3 - <<'PY'
-import math, os, sys, time
+import math, os, re, sys, time
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])
 from reale import Programma, aspetta_file, leggi_traccia, percentile, strace_in_tmux
 
@@ -24,12 +25,16 @@ secondi = int(os.environ.get("M90_BENCH_SECONDI", "30"))
 
 
 def ritardi(eventi, pid, dal, al):
-    """Per whole second in [dal, al): the delay of its first write to the
-    terminal (fd 1) by pid, or None when it has none."""
+    """Per whole second in [dal, al): the delay of the first write to the
+    terminal (fd 1) by pid that holds the second's last digit outside an
+    escape sequence (the drawing of a changed clock starts with a cursor
+    move), or None when it has none."""
     primo = {}
-    for chi, t, tipo, fd, _ in eventi:
+    for chi, t, tipo, fd, dati in eventi:
         if chi == pid and tipo == "write" and fd == 1 and dal <= t < al:
-            primo.setdefault(math.floor(t), t - math.floor(t))
+            testo = re.sub(r"\\33(\[[0-9;?]*[@-~]|.)|\\[0-7]{1,3}|\\.", "", dati)
+            if str(math.floor(t) % 10) in testo:
+                primo.setdefault(math.floor(t), t - math.floor(t))
     return [primo.get(s) for s in range(math.ceil(dal), math.floor(al))]
 
 

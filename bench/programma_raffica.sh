@@ -6,11 +6,12 @@
 # program and loop, M90_BENCH_GIRI times each (3). Figures, medians:
 #   rate: records synced per second, program / loop      target >= 0.9
 #   CPU per code (utime + stime), program - loop         target <= 15 us
+# (each the median over the pairs of a program run and the loop run after it)
 # Every run must record all codes, in order. Exits 1 when a target is missed.
 #   bash bench/programma_raffica.sh BUILD_DIR      (or: bench/run.sh programma_raffica)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
 exec python3 - <<'PY'
 import os, resource, subprocess, sys, tempfile, threading, time, shutil
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])
@@ -92,8 +93,11 @@ for k in range(giri):
 tutti = all(r[2] for r in prog + base)
 rp, rb = mediana([r[0] for r in prog]), mediana([r[0] for r in base])
 cp, cb = mediana([r[1] for r in prog]), mediana([r[1] for r in base])
-rapporto, di_piu = rp / rb, (cp - cb) * 1e6
-print(f"burst of {quanti} codes, medians of {giri} alternating runs: "
+# Each run against the loop run just after it: the disk's pace changes
+# from one moment to the next on a shared machine.
+rapporto = mediana([a[0] / b[0] for a, b in zip(prog, base)])
+di_piu = mediana([a[1] - b[1] for a, b in zip(prog, base)]) * 1e6
+print(f"burst of {quanti} codes, medians of {giri} alternating runs (ratio and difference: of each pair): "
       f"{'all recorded in order' if tutti else 'RECORDS MISSING OR OUT OF ORDER'}")
 print(f"  rate: program {rp:.0f} records/s, bare open+write+fsync+close loop {rb:.0f} records/s; "
       f"ratio {rapporto:.2f} (target >= 0.9)")
