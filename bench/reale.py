@@ -162,6 +162,15 @@ class Programma:
 
     def chiudi(self):
         subprocess.run(["tmux", "-L", self.presa, "-f", "/dev/null", "kill-server"], capture_output=True)
+        # A server that ended with its last pane leaves its socket behind.
+        presa = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}", self.presa)
+        fine = time.monotonic() + 2
+        while os.path.exists(presa) and time.monotonic() < fine:
+            if subprocess.run(["tmux", "-L", self.presa, "-f", "/dev/null", "has-session"],
+                              capture_output=True).returncode != 0:
+                os.unlink(presa)
+                break
+            time.sleep(0.02)
         shutil.rmtree(self.cartella, ignore_errors=True)
 
 
