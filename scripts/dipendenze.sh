@@ -5,10 +5,10 @@
 #   tests: GoogleTest (unit tests), tmux (end-to-end tests in a real
 #          terminal), socat (serial line pairs), faketime (clock), libfiu
 #          (failing I/O), clang and its runtime (libFuzzer), Google Benchmark,
-#          bc and python3 (benchmark figures), dpkg-dev (the Debian package
+#          bc, python3 and strace (benchmark figures), dpkg-dev (the Debian package
 #          finds its library dependencies), lintian (Debian's checks of it)
 M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev ckermit"
-M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3"
+M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace"
 
 m90_installa() {
   local mancanti=() p

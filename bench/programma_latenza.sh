@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Scan to synced record in the real MORVIKB (in tmux, on the acquisition
+# page, in a fresh disk folder): codes written to its scanner FIFO one at a
+# time, each timed until its record is closed after the write (inotify
+# IN_CLOSE_WRITE on LETTURE.TXT; the program syncs before it closes). The
+# baseline is bench/floor_lettore, which sleeps in poll() on a FIFO of its
+# own and appends each line with open + write + fsync + close, timed the same
+# way; codes go to the two in turn, with a pause before each so that every
+# code finds its reader waiting, as a scanner's do.
+#   p99 of the program / p99 of the floor reader, over M90_BENCH_CODICI (1000) codes each
+# Target: ratio <= 1.1. Every code must be recorded, in order.
+#   bash bench/programma_latenza.sh BUILD_DIR      (or: bench/run.sh programma_latenza)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
+exec python3 - <<'PY'
+import os, random, shutil, subprocess, sys, tempfile, time
+sys.path.insert(0, os.environ["M90_BENCH_DIR"])
+from reale import Inotify, Programma, percentile
+
+build = os.environ["M90_BENCH_BUILD"]
+quanti = int(os.environ.get("M90_BENCH_CODICI", "1000"))
+attesi = b"".join(b"L%-13d\r\n" % k for k in range(quanti))
+
+p = Programma(build, "latenza")
+base = tempfile.mkdtemp(prefix="m90-bench-latenza-base-")
+lettore = None
+try:
+    os.mkfifo(os.path.join(base, "SCANNER"))
+    lettore = subprocess.Popen([os.path.join(build, "bench", "floor_lettore"),
+                                os.path.join(base, "SCANNER"), os.path.join(base, "LETTURE.TXT")])
+    p.al_menu()
+    p.tasti("F1")
+    p.aspetta("[0000]")
+    time.sleep(0.5)
+    lati = []
+    for cartella in (p.cartella, base):
+        ino = Inotify(cartella)
+        linea = os.open(os.path.join(cartella, "SCANNER"), os.O_WRONLY | os.O_CLOEXEC)
+        lati.append((ino, linea, []))
+
+    for k in range(quanti):
+        for ino, linea, tempi in lati:
+            time.sleep(random.uniform(0.010, 0.030))
+            codice = b"L%d\n" % k
+            t0 = time.monotonic()
+            os.write(linea, codice)
+            fine = t0 + 30
+            while not ino.chiusi("LETTURE.TXT", 1.0):
+                if time.monotonic() > fine:
+                    raise RuntimeError(f"code {k} never recorded")
+            tempi.append(time.monotonic() - t0)
+
+    def in_ordine(cartella):
+        with open(os.path.join(cartella, "LETTURE.TXT"), "rb") as f:
+            return f.read() == attesi
+    tutti = in_ordine(p.cartella) and in_ordine(base)
+    for ino, linea, _ in lati:
+        os.close(linea)
+        ino.chiudi()
+    p.esci()
+finally:
+    if lettore:
+        lettore.kill()
+        lettore.wait()
+    p.chiudi()
+    shutil.rmtree(base, ignore_errors=True)
+
+(_, _, prog), (_, _, floor) = lati
+pp, pf = percentile(prog, 0.99), percentile(floor, 0.99)
+print(f"scan to synced record, {quanti} codes each, in turns: "
+      f"{'all recorded in order' if tutti else 'RECORDS MISSING OR OUT OF ORDER'}")
+print(f"  program:      p50 {percentile(prog, 0.5) * 1e3:.3f} ms, p99 {pp * 1e3:.3f} ms, max {max(prog) * 1e3:.3f} ms")
+print(f"  floor reader: p50 {percentile(floor, 0.5) * 1e3:.3f} ms, p99 {pf * 1e3:.3f} ms, max {max(floor) * 1e3:.3f} ms")
+ratio = pp / pf
+print(f"  p99 ratio {ratio:.2f} (target <= 1.1)")
+ok = tutti and ratio <= 1.1
+print("targets met" if ok else "TARGET MISSED")
+sys.exit(0 if ok else 1)
+PY
