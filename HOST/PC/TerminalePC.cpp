@@ -341,7 +341,10 @@ void TerminalePC::LeggiTasti(Macchina& m) {
     int tipo;
     while ((tipo = wget_wch(stdscr, &c)) != ERR) {
         if (tipo == KEY_CODE_YES && c == KEY_RESIZE) {
-            NuovaMisura(m);
+            // The library's own word of a resize it has already taken in:
+            // taking it in again would only make it say so once more.
+            clearok(curscr, TRUE);
+            m.Cambia();
             continue;
         }
         Tasto(m, CodiceTasto(tipo == KEY_CODE_YES, c));
