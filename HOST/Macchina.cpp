@@ -12,7 +12,7 @@ Macchina* corrente = nullptr;
 
 // While a burst keeps the program from sleeping, the picture still follows
 // at this rate: live for the eye, and drawing never slows acquisition.
-constexpr long long IntervalloDisegno = 1000000000LL / 50;
+constexpr long long IntervalloDisegno = 1000000000LL / 30;
 
 }  // namespace
 
