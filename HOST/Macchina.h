@@ -23,6 +23,8 @@ struct StatoFirmware {
     char kermit[48] = "";
     // A short notice for the status line (a dropped scanner line, ...).
     char avviso[48] = "";
+    // Why the beeper is silent ("no sound: DEVICE"), while it is; else empty.
+    char suono[48] = "";
 };
 
 // The keyboard and the picture of the PC side.
@@ -38,6 +40,8 @@ public:
     virtual int Prendi(Macchina& m) = 0;
     // One tone of the beeper, `durata` clock ticks long; returns when it has sounded.
     virtual void Tono(Macchina& m, int passo, int durata) = 0;
+    // The good-read beep of a decoded code; returns at once.
+    virtual void Bip(Macchina&) {}
     // A signal that asks the program to end, or 0.
     virtual int SegnaleRicevuto() const { return 0; }
     // The program ends: the PC side is put back as it was. Does not return.

@@ -16,6 +16,7 @@ bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
     codice_[n] = 0;
     lunghezza_ = n;
     pronto_ = true;
+    if (m.stato.beep) m.terminale.Bip(m);
     return true;
 }
 

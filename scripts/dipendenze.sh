@@ -1,13 +1,13 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project
 # needs, or says which to install.
 #   build: compiler, CMake, pkg-config, ncurses (the PC terminal), GoogleTest
-#          (the build configures the unit tests too)
+#          (the build configures the unit tests too), ALSA (the beeper)
 #   run:   C-Kermit (the transfer)
 #   tests: tmux (end-to-end tests in a real terminal), socat (serial line pairs),
 #          faketime (clock), libfiu (failing I/O), clang and its runtime
 #          (libFuzzer), Google Benchmark, bc and python3 (benchmark figures),
 #          dpkg-dev (the Debian package finds its library dependencies)
-M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libgtest-dev ckermit"
+M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libgtest-dev libasound2-dev ckermit"
 M90_PACCHETTI_TEST="dpkg-dev libgmock-dev libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3"
 
 m90_installa() {

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "Cicalino.h"
 #include "FileDos.h"
 #include "Impostazioni.h"
 #include "Kermit.h"
@@ -32,6 +33,10 @@ int main() {
     OrologioPC orologio;
     TerminalePC terminale;
     Macchina m(terminale, file, orologio);
+    Cicalino cicalino;
+    cicalino.Apri(impostazioni.audio);
+    terminale.UsaCicalino(&cicalino);
+    m.Aggiungi(&cicalino);
     LineaScanner linea;
     if (impostazioni.scanner) {
         if (!linea.Apri(impostazioni.scanner, impostazioni.velocitaScanner, errore, sizeof errore)) {

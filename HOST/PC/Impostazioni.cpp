@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Cicalino.h"
+
 bool VelocitaSeriale(long baud) {
     static const long velocita[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
     for (long v : velocita)
@@ -63,5 +65,6 @@ bool LeggiImpostazioni(Impostazioni& i, char* errore, size_t spazio) {
            Percorso("M90_KERMIT_LINE", i.lineaKermit, errore, spazio) &&
            Velocita("M90_KERMIT_SPEED", i.velocitaKermit, errore, spazio) &&
            Numero("M90_KERMIT_PORT", 1, 65535, i.portaKermit, errore, spazio) &&
-           Numero("M90_KERMIT_TIMEOUT", 1, 86400, i.timeoutKermit, errore, spazio);
+           Numero("M90_KERMIT_TIMEOUT", 1, 86400, i.timeoutKermit, errore, spazio) &&
+           LeggiAudio("M90_AUDIO", i.audio, errore, spazio);
 }

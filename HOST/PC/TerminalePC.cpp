@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "Caratteri.h"
+#include "Cicalino.h"
 
 // ---------------------------------------------------------------------------
 // The PC's terminal: taken and given back here and nowhere else.
@@ -136,12 +137,15 @@ void TerminalePC::Termina(const Macchina& m, int stato) {
     std::exit(stato);
 }
 
-void TerminalePC::Tono(Macchina&, int, int durata) {
-    // One unit is one DOS clock tick. A signal cuts the tone short; the
-    // firmware call then ends the program at its safe point.
-    long ns = long(durata) * 1000000000L * 10 / 182;
-    timespec t{ns / 1000000000L, ns % 1000000000L};
-    nanosleep(&t, nullptr);
+void TerminalePC::Tono(Macchina& m, int passo, int durata) {
+    static Cicalino muto;  // never opened: the length in silence
+    Cicalino& c = cicalino_ ? *cicalino_ : muto;
+    c.Tono(passo, durata, m.stato.volume);
+    c.Avviso(m.stato.suono, sizeof m.stato.suono);
+}
+
+void TerminalePC::Bip(Macchina& m) {
+    if (cicalino_) cicalino_->Bip(m.stato.volume);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,10 +209,11 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
         for (size_t k = da; k < lunghezza_ && inizio + int(k - da) < COLS; ++k)
             Carattere(riga, inizio + int(k - da), codice_[k]);
     } else {
-        char stato[160];
-        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s", m.stato.scanner ? "on" : "off",
+        char stato[200];
+        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s%s%s", m.stato.scanner ? "on" : "off",
                       m.stato.beep ? "on" : "off", m.stato.volume, m.stato.kermit[0] ? "  " : "",
-                      m.stato.kermit, m.stato.avviso[0] ? "  " : "", m.stato.avviso);
+                      m.stato.kermit, m.stato.suono[0] ? "  " : "", m.stato.suono, m.stato.avviso[0] ? "  " : "",
+                      m.stato.avviso);
         Testo(riga, 0, stato, COLS);
     }
     const char* legenda = utf8_ ? "F1-F4  Enter  Backspace  Esc  digits  Tab: scan  Ctrl-C: switch off"
@@ -222,7 +227,8 @@ bool TerminalePC::Cambiato(const Macchina& m) const {
     const StatoFirmware& b = d.stato;
     if (!d.valido || d.linee != LINES || d.colonne != COLS) return true;
     if (a.fontGrande != b.fontGrande || a.cursore != b.cursore || a.beep != b.beep || a.volume != b.volume ||
-        a.scanner != b.scanner || std::strcmp(a.kermit, b.kermit) || std::strcmp(a.avviso, b.avviso))
+        a.scanner != b.scanner || std::strcmp(a.kermit, b.kermit) || std::strcmp(a.avviso, b.avviso) ||
+        std::strcmp(a.suono, b.suono))
         return true;
     // The prompt changes only by a key, which changes its length.
     if (d.scansione != scansione_ || d.lunghezza != lunghezza_) return true;
