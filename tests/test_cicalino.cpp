@@ -73,7 +73,7 @@ struct Suono {
             tutto += Leggi(percorso);
         }
         std::vector<int16_t> campioni(tutto.size() / 2);
-        std::memcpy(campioni.data(), tutto.data(), campioni.size() * 2);
+        if (!campioni.empty()) std::memcpy(campioni.data(), tutto.data(), campioni.size() * 2);
         return campioni;
     }
     bool NienteScritto() const { return !Esiste(cartella.percorso + "/prova.raw"); }
@@ -185,7 +185,8 @@ TEST(Cicalino, OgniPassoHaLaSuaAltezzaEOgniChiamataLaSuaDurata) {
     for (int passo = 0; passo <= 9; ++passo) {
         const int16_t* uno = s.data() + passo * coppia;
         EXPECT_NEAR(AltezzaDi(uno, Tick), ScalaAttesa[passo], ScalaAttesa[passo] * 0.015) << "AX " << passo;
-        EXPECT_NEAR(AltezzaDi(uno + Tick, Lunghezza(3)), ScalaAttesa[passo], ScalaAttesa[passo] * 0.01) << "AX " << passo;
+        EXPECT_NEAR(AltezzaDi(uno + Tick, Lunghezza(3)), ScalaAttesa[passo], ScalaAttesa[passo] * 0.01)
+            << "AX " << passo;
     }
 }
 

@@ -81,7 +81,8 @@ bool Scrivi(snd_pcm_t* pcm, double altezza, long campioni, double ampiezza) {
             long i = fatti + k;
             double inviluppo = 1.0;
             if (i < CampioniRampa) inviluppo = double(i) / CampioniRampa;
-            if (campioni - 1 - i < CampioniRampa) inviluppo = std::fmin(inviluppo, double(campioni - 1 - i) / CampioniRampa);
+            long resta = campioni - 1 - i;
+            if (resta < CampioniRampa) inviluppo = std::fmin(inviluppo, double(resta) / CampioniRampa);
             dati[k] = static_cast<int16_t>(std::lround(picco * inviluppo * std::sin(omega * double(i))));
         }
         for (long messi = 0; messi < n;) {
@@ -192,6 +193,8 @@ bool Cicalino::Accoda(const Richiesta& r) {
 
 void Cicalino::Tono(int passo, int durata, int volume) {
     if (durata <= 0) return;
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
     Orario fine = Tempo::now() + Durata(Campioni(durata));
     double altezza = Altezza(passo);
     if (attivo_ && altezza > 0) Accoda({altezza, Campioni(durata), Ampiezza(volume), fine});
@@ -199,8 +202,9 @@ void Cicalino::Tono(int passo, int durata, int volume) {
     // never) does not shorten the tone, one that buffers does not lengthen
     // it. A signal cuts it short; the firmware call then ends the program at
     // its safe point.
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(fine.time_since_epoch()).count();
-    timespec t{time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+    long long ns = static_cast<long long>(durata) * 1000000000LL * 10 / 182 + t.tv_nsec;
+    t.tv_sec += time_t(ns / 1000000000LL);
+    t.tv_nsec = long(ns % 1000000000LL);
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
 }
 

@@ -98,7 +98,8 @@ aspetta_campioni() {
 verifica() {
   local da=$1 n=$2 hz=$3 picco=$4 cosa=$5 risultato
   risultato=$(analizza "$da" "$n")
-  python3 -c "import sys; f, p = map(float, '$risultato'.split()); sys.exit(0 if abs(f - $hz) <= $hz * 0.015 and abs(p - $picco) <= 0.02 else 1)" ||
+  python3 -c "import sys; f, p = map(float, '$risultato'.split())
+sys.exit(0 if abs(f - $hz) <= $hz * 0.015 and abs(p - $picco) <= 0.02 else 1)" ||
     fallito "$cosa: pitch and peak $risultato, not $hz Hz and $picco"
 }
 aspetta() { tmux_aspetta "$presa" m90 "$1" 10 || fallito "\"$1\" never appeared"; }
@@ -183,6 +184,7 @@ $S new-session -d -s m90 -x 80 -y 24 \
    '$programma' 2>'$cartella/err'; echo \$? > '$cartella/rc'; sleep 60"
 aspetta "no sound: hw:97"
 aspetta "F1 - Acquisizione"
+sleep 0.3
 $S send-keys -t m90 9
 aspetta "Setup  M90"
 $S send-keys -t m90 Escape
