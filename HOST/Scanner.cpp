@@ -24,6 +24,7 @@ bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
     lunghezza_ = n;
     pronto_ = true;
     ++decodificati_;
+    if (m.stato.beep) m.terminale.Bip(m);
     return true;
 }
 

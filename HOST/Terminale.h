@@ -14,6 +14,9 @@ public:
     // One tone of the beeper, `durata` clock ticks long; returns when it has
     // sounded. The picture is drawn before.
     virtual void Tono(Macchina& m, int passo, int durata) = 0;
+    // The good-read beep of a decoded code: it sounds without holding the
+    // program up. A terminal without sound stays silent.
+    virtual void Bip(Macchina&) {}
     // A signal that asks the program to end, or 0.
     virtual int SegnaleRicevuto() const { return 0; }
     // The program ends: the PC side is put back as it was. Does not return.

@@ -1,13 +1,14 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project
 # needs, or says which to install.
-#   build: compiler, CMake, pkg-config, ncurses (the PC terminal)
+#   build: compiler, CMake, pkg-config, ncurses (the PC terminal), ALSA (the
+#          beeper)
 #   run:   C-Kermit (the transfer)
 #   tests: GoogleTest (unit tests), tmux (end-to-end tests in a real
 #          terminal), socat (serial line pairs), faketime (clock), libfiu
 #          (failing I/O), clang and its runtime (libFuzzer), Google Benchmark,
 #          bc, python3 and strace (benchmark figures), dpkg-dev (the Debian package
 #          finds its library dependencies), lintian (Debian's checks of it)
-M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev ckermit"
+M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libasound2-dev ckermit"
 M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace"
 
 m90_installa() {

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "Cicalino.h"
 #include "FileDosPosix.h"
 #include "Impostazioni.h"
 #include "Kermit.h"
@@ -32,6 +33,10 @@ int main() {
     OrologioPC orologio;
     TerminalePC terminale;
     Macchina m(terminale, file, orologio);
+    Cicalino cicalino;
+    cicalino.Apri(impostazioni.audio);
+    terminale.UsaCicalino(&cicalino);
+    m.Aggiungi(&cicalino);
     KermitPC kermit(impostazioni);
     m.kermit = &kermit;
     if (!terminale.Avvia(errore, sizeof errore)) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Cicalino.h"
+
 bool VelocitaSeriale(long baud) {
     static const long velocita[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
     for (long v : velocita)
@@ -83,7 +85,7 @@ bool TerminaleProprio(dev_t dispositivo) {
 
 // Its keys are the keypad: read as a scanner line too, each key would go to
 // one of the two at random, and the line's raw mode would be the screen's.
-bool Scanner(const char*& valore, char* errore, size_t spazio) {
+bool LineaDelloScanner(const char*& valore, char* errore, size_t spazio) {
     struct stat st;
     if (!Percorso("M90_SCANNER", valore, st, errore, spazio)) return false;
     if (valore && S_ISCHR(st.st_mode) && TerminaleProprio(st.st_rdev)) {
@@ -124,10 +126,11 @@ bool LineaKermit(const char*& valore, char* errore, size_t spazio) {
 }  // namespace
 
 bool LeggiImpostazioni(Impostazioni& i, char* errore, size_t spazio) {
-    return Scanner(i.scanner, errore, spazio) &&
+    return LineaDelloScanner(i.scanner, errore, spazio) &&
            Velocita("M90_SCANNER_SPEED", i.velocitaScanner, errore, spazio) &&
            LineaKermit(i.lineaKermit, errore, spazio) &&
            Velocita("M90_KERMIT_SPEED", i.velocitaKermit, errore, spazio) &&
            Numero("M90_KERMIT_PORT", 1, 65535, i.portaKermit, errore, spazio) &&
-           Numero("M90_KERMIT_TIMEOUT", 1, 86400, i.timeoutKermit, errore, spazio);
+           Numero("M90_KERMIT_TIMEOUT", 1, 86400, i.timeoutKermit, errore, spazio) &&
+           LeggiAudio("M90_AUDIO", i.audio, errore, spazio);
 }

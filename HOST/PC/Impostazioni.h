@@ -10,6 +10,7 @@ struct Impostazioni {
     long velocitaKermit = 9600;          // M90_KERMIT_SPEED
     long portaKermit = 1649;             // M90_KERMIT_PORT
     long timeoutKermit = 300;            // M90_KERMIT_TIMEOUT, seconds
+    const char* audio = "default";       // M90_AUDIO: ALSA device of the beeper, or "none"
 };
 
 // Fills `i` from the environment. On a setting that cannot be used, writes

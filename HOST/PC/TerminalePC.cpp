@@ -18,6 +18,7 @@
 #include <initializer_list>
 
 #include "Caratteri.h"
+#include "Cicalino.h"
 #include "Console.h"
 
 // ---------------------------------------------------------------------------
@@ -162,20 +163,22 @@ void TerminalePC::Termina(const Macchina& m, int stato) {
     std::exit(stato);
 }
 
-void TerminalePC::Tono(Macchina& m, int, int durata) {
-    // One unit is one DOS clock tick. A signal that ends the program cuts
-    // the tone short; the firmware call then ends it at its safe point. A
-    // resize only draws the picture again, and the tone goes on.
-    long ns = long(durata) * 1000000000L * 10 / 182;
-    timespec t{ns / 1000000000L, ns % 1000000000L};
-    timespec resto{};
-    while (nanosleep(&t, &resto) != 0 && errno == EINTR && !segnale) {
-        if (ridimensionato) {
-            NuovaMisura(m);
-            m.Disegna();
-        }
-        t = resto;
+void TerminalePC::Tono(Macchina& m, int passo, int durata) {
+    // A resize that came during the melody is drawn before the next tone.
+    if (ridimensionato) {
+        NuovaMisura(m);
+        m.Disegna();
     }
+    static Cicalino muto;  // never opened: the length in silence
+    Cicalino& c = cicalino_ ? *cicalino_ : muto;
+    c.Tono(passo, durata, m.stato.volume);
+    char avviso[Avvisi::Lunghezza];
+    c.Avviso(avviso, sizeof avviso);
+    m.avvisi.Imposta(Avvisi::Suono, avviso);
+}
+
+void TerminalePC::Bip(Macchina& m) {
+    if (cicalino_) cicalino_->Bip(m.stato.volume);
 }
 
 // ---------------------------------------------------------------------------
@@ -242,8 +245,9 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
         char stato[320];
         const Avvisi& a = m.avvisi;
         const char* linea = a.Stato(Avvisi::LineaScanner);
-        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s%s%s", m.scanner.Acceso() ? "on" : "off",
-                      m.stato.beep ? "on" : "off", m.stato.volume, linea[0] ? "  " : "", linea,
+        const char* suono = a.Stato(Avvisi::Suono);
+        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s%s%s%s%s", m.scanner.Acceso() ? "on" : "off",
+                      m.stato.beep ? "on" : "off", m.stato.volume, linea[0] ? "  " : "", linea, suono[0] ? "  " : "", suono,
                       a.Attivita()[0] ? "  " : "", a.Attivita(), a.Evento()[0] ? "  " : "", a.Evento());
         Testo(riga, 0, stato, COLS);
     }

@@ -6,6 +6,8 @@
 
 #include "Macchina.h"
 
+class Cicalino;
+
 class TerminalePC : public Terminale {
 public:
     // Takes the PC's terminal. False (with the reason in `errore`) when it
@@ -18,8 +20,11 @@ public:
     void Collega(Macchina& m);
 
     void Disegna(const Macchina& m) override;
-    // The PC makes no sound: a tone is its length of silence.
+    // The tones and the beep sound on this beeper; without one, a tone is
+    // its length of silence.
+    void UsaCicalino(Cicalino* c) { cicalino_ = c; }
     void Tono(Macchina& m, int passo, int durata) override;
+    void Bip(Macchina& m) override;
     int SegnaleRicevuto() const override;
     [[noreturn]] void Termina(const Macchina& m, int stato) override;
 
@@ -71,4 +76,5 @@ private:
     size_t lunghezza_ = 0;
 
     bool utf8_ = false;
+    Cicalino* cicalino_ = nullptr;
 };

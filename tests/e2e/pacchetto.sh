@@ -92,7 +92,7 @@ avvia() {
   tmux_fine "m90-pacchetto-$$"
   rm -f "$T/disco/rc"
   $S new-session -d -s m90 -x 80 -y 24 \
-    "cd $T/disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA $R/usr/bin/$1 2>err; echo \$? >rc; sleep 60"
+    "cd $T/disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$PORTA $R/usr/bin/$1 2>err; echo \$? >rc; sleep 60"
   aspetta "█"
   aspetta "MENU"
   # The start-up drops a key that waits once the menu is drawn.

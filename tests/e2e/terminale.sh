@@ -38,7 +38,7 @@ avvia() {
   N=$((N + 1))
   P=m90-terminale-$$-$N
   rm -f "$T/rc" "$T/err" "$T/pid" "$T/stty0" "$T/stty1" "$T/stty-a"
-  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8'; printf ' %q' "$@" "$BUILD/MORVIKB"; echo; } >"$T/caso.sh"
+  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$@" "$BUILD/MORVIKB"; echo; } >"$T/caso.sh"
   tmux -L "$P" -f /dev/null new-session -d -s m90 -x 80 -y 24 \
     "cd '$T' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; stty -a >stty-a; mv rc.new rc; sleep 60"
 }

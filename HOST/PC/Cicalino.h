@@ -1,0 +1,94 @@
+// The terminal's beeper on the PC's sound output, through ALSA (PipeWire and
+// PulseAudio answer through their ALSA plugins).
+//
+// One thread of the beeper owns the device and takes the tones as requests,
+// so that neither a slow device nor a broken one ever holds the program up:
+// a tone of the melodies returns after its length by the host's own clock,
+// whatever the device buffers, and the good-read beep does not wait at all.
+// The device is open only while something sounds; between two sounds the
+// thread sleeps on a condition with no time limit, and no ALSA thread runs.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+#include "Macchina.h"
+
+class Cicalino : public Ingresso {
+public:
+    // The samples: one channel, signed 16 bits, at this rate.
+    static constexpr unsigned Campionamento = 48000;
+    // Pitch steps 0 (highest) to 9 (lowest): a descending major scale from
+    // E7 to C6. Hz; 0 for a step that is silence (above 9).
+    static double Altezza(int passo);
+    // The three volume levels as a fraction of full scale (0 quietest).
+    static double Ampiezza(int volume);
+    // Samples of a tone `durata` clock ticks (1/18.2 s each) long.
+    static long Campioni(int durata);
+    // The good-read beep.
+    static constexpr double AltezzaBip = 2400.0;
+    static constexpr int MillisecondiBip = 60;
+
+    Cicalino() = default;
+    ~Cicalino() override;
+    Cicalino(const Cicalino&) = delete;
+    Cicalino& operator=(const Cicalino&) = delete;
+
+    // Sounds on the ALSA device `dispositivo` from now on; nullptr or "none":
+    // stays silent. False when the beeper cannot run (the notice says so).
+    bool Apri(const char* dispositivo);
+    // One tone of step `passo`, `durata` ticks, at volume level `volume`;
+    // returns after its length by the host's clock, or at a signal.
+    void Tono(int passo, int durata, int volume);
+    // The good-read beep, without waiting for it. While one still sounds, a
+    // second is none.
+    void Bip(int volume);
+    // The notice of a condition for the status line ("no sound: DEVICE"),
+    // empty while the sound goes out.
+    void Avviso(char* testo, size_t spazio) const;
+    // Stops the sound thread once what was asked for has sounded, waiting for
+    // it at most `limite`; a thread still held by its device (a FIFO nobody
+    // reads) is left to the process's end.
+    void Ferma(std::chrono::steady_clock::duration limite);
+
+    // A change of the notice wakes the program's wait, which shows it.
+    int Descrittore() const override { return tubo_[0]; }
+    void Pronto(Macchina& m, short eventi) override;
+
+private:
+    using Orario = std::chrono::steady_clock::time_point;
+    struct Richiesta {
+        double altezza;
+        long campioni;
+        double ampiezza;
+        Orario fine;  // when its length ends by the host's clock
+    };
+    bool Accoda(const Richiesta& r);
+    void Ciclo();
+    void Corsa();
+    void Segnala(bool suona);
+
+    bool attivo_ = false;
+    char dispositivo_[64] = "";
+    std::thread filo_;
+    mutable std::mutex mutex_;
+    std::condition_variable sveglia_;
+    static constexpr int MaxRichieste = 16;
+    Richiesta coda_[MaxRichieste] = {};
+    int primo_ = 0;
+    int quante_ = 0;
+    bool basta_ = false;
+    bool finito_ = false;
+    std::condition_variable fermo_;
+    char avviso_[48] = "";
+    int tubo_[2] = {-1, -1};
+    Orario fineBip_{};  // the program's thread only
+};
+
+// The M90_AUDIO setting: `valore` keeps its default when the variable is not
+// set. A name that ALSA's configuration does not define (the part before any
+// ':' looked up as pcm.NAME) or an empty one is refused: false, with one line
+// naming the variable and the reason in `errore`.
+bool LeggiAudio(const char* variabile, const char*& valore, char* errore, size_t spazio);
