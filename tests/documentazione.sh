@@ -38,10 +38,10 @@ done
 # Keys: each name stands for what the code does with it.
 tasto_nel_codice() {
   case $1 in
-  F[1-4]) grep -qF "KEY_F(${1#F})" HOST/PC/Caratteri.cpp && grep -q "TASTO_$1 = " HOST/Console.h ;;
-  Esc) grep -qF "case 27: return 27;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ESC = 27" HOST/Console.h ;;
-  Enter) grep -qF "KEY_ENTER) return 13;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ENTER = 13" HOST/Console.h ;;
-  Backspace) grep -qF "KEY_BACKSPACE) return 8;" HOST/PC/Caratteri.cpp && grep -q "TASTO_BACKSPACE = 8" HOST/Console.h ;;
+  F[1-4]) grep -qF "KEY_F(${1#F})) return TASTO_$1;" HOST/PC/Caratteri.cpp && grep -q "TASTO_$1 = " HOST/Console.h ;;
+  Esc) grep -qF "case 27: return TASTO_ESC;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ESC = 27" HOST/Console.h ;;
+  Enter) grep -qF "KEY_ENTER) return TASTO_ENTER;" HOST/PC/Caratteri.cpp && grep -q "TASTO_ENTER = 13" HOST/Console.h ;;
+  Backspace) grep -qF "KEY_BACKSPACE) return TASTO_BACKSPACE;" HOST/PC/Caratteri.cpp && grep -q "TASTO_BACKSPACE = 8" HOST/Console.h ;;
   Tab) grep -qF "case '\\t': return TastoScansione;" HOST/PC/Caratteri.cpp ;;
   [0-9]) grep -q "TASTO_$1 = '$1'" HOST/Console.h && grep -rq "TASTO_$1\b" MAGAZ MORVIKB ;;
   Ctrl-C) grep -q "SIGINT" HOST/PC/TerminalePC.cpp ;;

@@ -1,5 +1,7 @@
 #include "Caratteri.h"
 
+#include "Console.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -84,20 +86,20 @@ int Cp437DaUnicode(char32_t u) {
 
 int CodiceTasto(bool speciale, unsigned long c) {
     if (speciale) {
-        if (c == (unsigned long)KEY_F(1)) return 134;
-        if (c == (unsigned long)KEY_F(2)) return 135;
-        if (c == (unsigned long)KEY_F(3)) return 136;
-        if (c == (unsigned long)KEY_F(4)) return 137;
-        if (c == KEY_ENTER) return 13;
-        if (c == KEY_BACKSPACE) return 8;
+        if (c == (unsigned long)KEY_F(1)) return TASTO_F1;
+        if (c == (unsigned long)KEY_F(2)) return TASTO_F2;
+        if (c == (unsigned long)KEY_F(3)) return TASTO_F3;
+        if (c == (unsigned long)KEY_F(4)) return TASTO_F4;
+        if (c == KEY_ENTER) return TASTO_ENTER;
+        if (c == KEY_BACKSPACE) return TASTO_BACKSPACE;
         return TastoIgnorato;
     }
     switch (c) {
-    case 27: return 27;
+    case 27: return TASTO_ESC;
     case '\r':
-    case '\n': return 13;
+    case '\n': return TASTO_ENTER;
     case 8:
-    case 127: return 8;
+    case 127: return TASTO_BACKSPACE;
     case '\t': return TastoScansione;
     }
     if (c < 0x20 || (c >= 0x80 && c < 0xA0)) return TastoIgnorato;
