@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The office script fetching 32,767 readings over TCP loopback from the
-# program's transmission (bench/trasmissione: the filtered copy, the locked
+# real MORVIKB's transmission (in tmux, F3: the filtered copy, the locked
 # server, the names put back), against plain C-Kermit fetching the same with
 # the same settings (kermit -C "set host ..., retrieve ..., finish, exit"),
 # and against the data phase alone (the transfer's own time, as that plain
@@ -10,14 +10,14 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 giri=${2:-7}
-programma=$build/bench/trasmissione
+programma=$build/MORVIKB
+presa=m90-bench-preleva-$$
+giro=0
 preleva=$build/preleva-letture
 obiettivo=0.3
 lavoro=$(mktemp -d /tmp/m90-bench-preleva-XXXXXX)
-figli=()
 pulisci() {
-    for p in "${figli[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    tmux -L "$presa" kill-server 2>/dev/null || true
     rm -rf "$lavoro"
 }
 trap pulisci EXIT
@@ -48,9 +48,19 @@ terminale() {  # FOLDER
     rm -rf "$1"
     mkdir -p "$1"
     cp "$lavoro/LETTURE.TXT" "$1/"
+    cp "$build/LOGO2.MAT" "$1/"
     porta=$(porta_libera)
-    (cd "$1" && exec "$programma" tcp "$porta" >/dev/null 2>&1) &
-    figli+=($!)
+    # A server of its own for each session: a new session on a server that
+    # is still going away fails.
+    tmux -L "$presa-$giro" kill-server 2>/dev/null || true
+    giro=$((giro + 1))
+    tmux -L "$presa-$giro" -f /dev/null new-session -d -s t -x 100 -y 30 \
+        "cd '$1' && exec env LANG=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$porta '$programma'"
+    for _ in $(seq 200); do
+        tmux -L "$presa-$giro" capture-pane -p -t t 2>/dev/null | grep -qF "F3 - Trasmissione" && break
+        sleep 0.05
+    done
+    tmux -L "$presa-$giro" send-keys -t t F3
     in_ascolto "$porta" || { echo "the terminal does not listen" >&2; exit 1; }
 }
 adesso() { date +%s%N; }
@@ -68,7 +78,6 @@ for _ in $(seq "$giri"); do
     a=$(adesso)
     "$preleva" "127.0.0.1:$porta" "$lavoro/pc1" >/dev/null
     b=$(adesso)
-    wait "${figli[-1]}" || true
     cmp -s "$lavoro"/pc1/LETTURE-*.TXT "$lavoro/LETTURE.TXT" || { echo "the script's file differs" >&2; exit 1; }
     secondi "$a" "$b" >>"$lavoro/script.txt"
 
@@ -79,7 +88,6 @@ for _ in $(seq "$giri"); do
     a=$(adesso)
     (cd "$lavoro/pc2" && kermit -Y -H -B -C "set host 127.0.0.1 $porta /raw-socket, set reliable on, set streaming on, set file type binary, set transfer mode manual, set file patterns off, set receive packet-length 9024, set window 32, retrieve LETTURE.TXT, statistics, finish, exit" </dev/null >"$lavoro/kermit.log" 2>&1)
     b=$(adesso)
-    wait "${figli[-1]}" || true
     cmp -s "$lavoro/pc2/LETTURE.TXT" "$lavoro/LETTURE.TXT" || { echo "plain C-Kermit's file differs" >&2; exit 1; }
     secondi "$a" "$b" >>"$lavoro/kermit.txt"
     sed -n 's/^ *elapsed time *: .*(\([0-9.]*\) sec)$/\1/p' "$lavoro/kermit.log" >>"$lavoro/dati.txt"
