@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Banco.h"
+#include "FileGuasto.h"
 #include "MAGAZ/Acquisizione.h"
 #include "Scansione.h"
 #include "Variante.h"
@@ -279,18 +280,6 @@ TEST(Acquisizione, F1DalMenuEdEscTornaAlMenu) {
 
 namespace {
 
-// The PC's files, with every write after the first `riuscite` bytes failing
-// as on a full disk.
-class DiscoPieno : public FileDosPosix {
-public:
-    explicit DiscoPieno(int riuscite) : restano(riuscite) {}
-    int ScriviCarattere(int c, FileDos* f) override {
-        if (restano-- <= 0) return -1;
-        return FileDosPosix::ScriviCarattere(c, f);
-    }
-    int restano;
-};
-
 void FinisceConErrore(Banco& b) {
     b.terminale.Pausa();
     Scansione(b, "FIRST");
@@ -316,10 +305,23 @@ TEST(Acquisizione, ErroreFataleSeIlFileNonSiApre) {
     EXPECT_TRUE(std::filesystem::is_directory("LETTURE.TXT"));
 }
 
+// The disk fills up after `riuscite` writes, wherever they fall: a record
+// is on the disk whole or not at all, as the failed close takes the append
+// back. CR LF is one write of LF.
 TEST(Acquisizione, ErroreFataleSeLaScritturaFallisce) {
-    // The first record fits, the second fails: the first stays, whole.
-    DiscoPieno disco(int(Record("FIRST").size()) - 1);  // CR LF is one write of LF
-    Banco b(disco);
-    FinisceConErrore(b);
-    EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FIRST"));
+    const int primo = int(Record("FIRST").size()) - 1, secondo = int(Record("SECOND").size()) - 1;
+    for (int riuscite = 0; riuscite < primo + secondo; ++riuscite) {
+        SCOPED_TRACE(std::to_string(riuscite) + " writes fit");
+        FileGuasto disco;
+        disco.GuastaDa(FileGuasto::Scrive, riuscite + 1);
+        Banco b(disco);
+        FinisceConErrore(b);
+        if (riuscite < primo) {
+            // The append created the file: it is removed again.
+            EXPECT_FALSE(Esiste("LETTURE.TXT"));
+        } else {
+            EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FIRST"));
+        }
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
 }

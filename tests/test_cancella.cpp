@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Banco.h"
+#include "FileGuasto.h"
 #include "MAGAZ/Cancella.h"
 #include "MAGAZ/Record.h"
 
@@ -261,37 +262,25 @@ TEST(Cancella, DalMenuConF2) {
 
 namespace {
 
-// The real files, with every remove and rename written down; after `restanti`
-// of them the power goes: the process ends right there.
-class FileInterrotti : public FileDosPosix {
-public:
-    explicit FileInterrotti(int n = -1) : restanti(n) {}
-    int Rimuovi(const char* nome) override {
-        Taglio();
-        int esito = FileDosPosix::Rimuovi(nome);
-        fatti.push_back(std::string("remove ") + nome + " " + std::to_string(esito));
-        return esito;
-    }
-    int Rinomina(const char* vecchio, const char* nuovo) override {
-        Taglio();
-        int esito = FileDosPosix::Rinomina(vecchio, nuovo);
-        fatti.push_back(std::string("rename ") + vecchio + " " + nuovo + " " + std::to_string(esito));
-        return esito;
-    }
-    std::vector<std::string> fatti;
-    static constexpr int Spento = 99;
+// The real files, with every remove and rename written down.
+void AnnotaRimozioniERinomine(FileGuasto& file) {
+    file.Annota(FileGuasto::Rimuove);
+    file.Annota(FileGuasto::CambiaNome);
+}
 
-private:
-    void Taglio() {
-        if (restanti-- == 0) _exit(Spento);
-    }
-    int restanti;
-};
+std::vector<std::string> Fatti(const FileGuasto& file) {
+    std::vector<std::string> fatti;
+    for (const auto& c : file.diario)
+        fatti.push_back((c.op == FileGuasto::Rimuove ? "remove " + c.nome : "rename " + c.nome + " " + c.nuovo) +
+                        " " + std::to_string(c.esito));
+    return fatti;
+}
 
 }  // namespace
 
 TEST(Cancella, CinqueOperazioniInOrdineQualunqueEsito) {
-    FileInterrotti file;
+    FileGuasto file;
+    AnnotaRimozioniERinomine(file);
     Banco b(file);
     Prepara({{"LETTURE.TXT", "R\r\n"}, {"LETTURE.001", "G1\r\n"}});
     b.terminale.Tasti({'1', 'x'});
@@ -303,7 +292,7 @@ TEST(Cancella, CinqueOperazioniInOrdineQualunqueEsito) {
         "rename LETTURE.000 LETTURE.001 -1",
         "rename LETTURE.TXT LETTURE.000 0",
     };
-    EXPECT_EQ(file.fatti, attesi);
+    EXPECT_EQ(Fatti(file), attesi);
 }
 
 TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
@@ -320,7 +309,10 @@ TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
             if (figlio == 0) {
                 // The program on a terminal of its own; nothing of the test's
                 // state (the folder, the results) may be undone from here.
-                FileInterrotti file(passi);
+                // After `passi` removes and renames the power goes.
+                FileGuasto file;
+                AnnotaRimozioniERinomine(file);
+                file.Spegni(passi + 1);
                 TerminaleCopione terminale;
                 OrologioCopione orologio;
                 Macchina m{terminale, file, orologio};
@@ -336,7 +328,7 @@ TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
             int stato = 0;
             ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
             ASSERT_TRUE(WIFEXITED(stato));
-            EXPECT_EQ(WEXITSTATUS(stato), passi < 5 ? FileInterrotti::Spento : 0);
+            EXPECT_EQ(WEXITSTATUS(stato), passi < 5 ? FileGuasto::Spento : 0);
 
             const Insieme dopo = Stato();
             for (const auto& [nome, dati] : *prima) {
