@@ -12,6 +12,7 @@
 
 #include "Banco.h"
 #include "FileGuasto.h"
+#include "PCFinto.h"
 #include "Scansione.h"
 #include "Variante.h"
 
@@ -77,18 +78,6 @@ struct Esito {
     bool preso = false;        // and took it away: those readings are the PC's now
 };
 
-// The PC: it looks at what is offered and takes it away or leaves it.
-struct PC : ServizioKermit {
-    bool rimuove = false;
-    Esito* esito = nullptr;
-    void Trasferisci(Macchina&) override {
-        ++esito->trasferimenti;
-        esito->offertoPresente = Esiste("LETTURE.TXT");
-        esito->offerto = Leggi("LETTURE.TXT");
-        if (rimuove) esito->preso = std::remove("LETTURE.TXT") == 0;
-    }
-};
-
 const std::vector<std::string> PaginaErrore = {
     " *** ATTENZIONE *** ", "  Ora \x8A necessario  ", "uscire dal programma", "Per il riavvio succ.",
     " scegliere  1.RUN e ", " dare ENT SCAN dopo ", "  aver selezionato  ", "il software coretto ",
@@ -122,11 +111,18 @@ const char* NomeSessione(Sessione s) {
 
 const std::vector<std::string> Scansioni = {"S1-0001", "S2-0002", "S3-0003-LUNGO-20CH", "S4-0004"};
 
+// What the PC found.
+void Visite(const PCFinto& pc, Esito& e) {
+    e.trasferimenti = pc.chiamate;
+    e.offertoPresente = pc.presente;
+    e.offerto = pc.offerto;
+    e.preso = pc.preso;
+}
+
 // One session from the program's start to its end, behind `file`.
 Esito Esegui(Banco& b, Sessione s) {
     Esito esito;
-    PC pc;
-    pc.esito = &esito;
+    PCFinto pc;
     pc.rimuove = s == Sessione::TrasmissioneRetrieve;
     b.m.kermit = &pc;
     for (const auto& [nome, dati] : Partenza()) ScriviTutto(nome, dati);
@@ -174,6 +170,7 @@ Esito Esegui(Banco& b, Sessione s) {
         esito.problema = "the script ran out";
     }
     b.m.kermit = nullptr;
+    Visite(pc, esito);
     return esito;
 }
 
@@ -316,13 +313,13 @@ TEST(Guasti, UnaLetturaCheFallisceNonOffreMezzaCopia) {
         UsaMacchina(&banco.m);
         ScriviTutto("LETTURE.TXT", letture);
         Esito e;
-        PC pc;
-        pc.esito = &e;
+        PCFinto pc;
         banco.m.kermit = &pc;
         banco.terminale.Pausa();
         banco.terminale.Tasti({F3, '0', Esc});
         EXPECT_EQ(M90Main(), 0);
         banco.m.kermit = nullptr;
+        Visite(pc, e);
         return e;
     };
     // The count of the calls: the copy reads in many blocks or characters;

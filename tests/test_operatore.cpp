@@ -20,6 +20,7 @@
 
 #include "Banco.h"
 #include "Modello.h"
+#include "PCFinto.h"
 
 namespace {
 
@@ -96,28 +97,12 @@ struct Corsa {
 };
 
 // The PC at the other end of each transfer, in the order the model expects
-// them: it takes the offered file away, gets it and leaves it, or never
-// comes, so the transfer waits until Esc on the keypad ends it.
-struct PCCasuale : ServizioKermit {
-    std::deque<PC> coda;
-    std::vector<std::string> ricevuti;
-    int inattesi = 0;
-    void Trasferisci(Macchina& m) override {
-        if (coda.empty()) {
-            ++inattesi;
-            return;
-        }
-        PC pc = coda.front();
-        coda.pop_front();
-        if (pc == PC::Assente) {
-            while (m.terminale.Prendi(m) != ESC) {
-            }
-            return;
-        }
-        ricevuti.push_back(Leggi("LETTURE.TXT"));
-        if (pc == PC::Ritira) std::remove("LETTURE.TXT");
-    }
-};
+// them; a transfer the model did not expect finds no PC.
+void Prepara(PCFinto& pc, const std::deque<PC>& attesi) {
+    for (PC p : attesi)
+        pc.coda.push_back(p == PC::Ritira ? PCFinto::Ritira : p == PC::Prende ? PCFinto::Prende : PCFinto::Assente);
+    pc.soloCoda = true;
+}
 
 std::string Visibile(const std::string& byte, size_t massimo = 160) {
     std::string s;
@@ -478,7 +463,7 @@ private:
 
 class Esecuzione {
 public:
-    Esecuzione(Sessione& s, Banco& b, PCCasuale& pc) : s_(s), b_(b), pc_(pc) {}
+    Esecuzione(Sessione& s, Banco& b, PCFinto& pc) : s_(s), b_(b), pc_(pc) {}
 
     // Empty when the program did as the model says.
     std::string Esegui() {
@@ -601,9 +586,9 @@ private:
                   << Visibile(byte) << "\"\n";
             }
         }
-        if (pc_.ricevuti != a.offerti)
-            d << "the PC got " << pc_.ricevuti.size() << " files, expected " << a.offerti.size()
-              << (pc_.ricevuti.empty() ? "" : ", the last \"" + Visibile(pc_.ricevuti.back()) + "\"") << "\n";
+        if (pc_.offerti != a.offerti)
+            d << "the PC got " << pc_.offerti.size() << " files, expected " << a.offerti.size()
+              << (pc_.offerti.empty() ? "" : ", the last \"" + Visibile(pc_.offerti.back()) + "\"") << "\n";
         if (pc_.inattesi) d << pc_.inattesi << " transfers the model did not expect\n";
         // Every reading counted on the screen, on the disk where the model
         // says it stands.
@@ -621,7 +606,7 @@ private:
 
     Sessione& s_;
     Banco& b_;
-    PCCasuale& pc_;
+    PCFinto& pc_;
     size_t corsa_ = 0;
     std::string errore_;
 };
@@ -651,8 +636,8 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
         Banco b;
         b.orologio.Imposta(s.anno, s.mese, s.giorno, s.ore, s.minuti, s.secondi);
         for (const auto& [nome, byte] : s.iniziali) ScriviTutto(nome, byte);
-        PCCasuale pc;
-        pc.coda = s.pc;
+        PCFinto pc;
+        Prepara(pc, s.pc);
         b.m.kermit = &pc;
         std::string errore = Esecuzione(s, b, pc).Esegui();
         if (!errore.empty()) {

@@ -35,16 +35,6 @@ void SegnaleDopo(FileGuasto& file, TerminaleCopione& terminale, Momento momento)
     };
 }
 
-// The PC takes the copy (RETRIEVE) or leaves it (GET); a signal comes while
-// the transfer runs, and the server ends as the PC's Kermit service ends it.
-struct PCInterrotto : PCFinto {
-    int segnale = 0;
-    void Trasferisci(Macchina& m) override {
-        PCFinto::Trasferisci(m);
-        static_cast<TerminaleCopione&>(m.terminale).segnale = segnale;
-    }
-};
-
 // Runs the transmission to the program's end; its exit status, or -1 when
 // it did not end.
 int Trasmetti() {
@@ -81,9 +71,11 @@ TEST(Segnali, DuranteIlTrasferimentoLeLettureTornanoAlLoroNome) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Banco b;
-        PCInterrotto pc;
+        // A signal comes while the transfer runs, and the server ends as the
+        // PC's Kermit service ends it.
+        PCFinto pc;
         pc.rimuove = caso.rimuove;
-        pc.segnale = caso.segnale;
+        pc.azione = [&b, &caso](Macchina&) { b.terminale.segnale = caso.segnale; };
         b.m.kermit = &pc;
         ScriviTutto("LETTURE.TXT", Letture);
         EXPECT_EQ(Trasmetti(), 128 + caso.segnale);
