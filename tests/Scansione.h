@@ -14,7 +14,7 @@ inline void Scansione(Banco& b, const std::string& codice) {
 // Checks one LCD line at this point of the script.
 inline void VerificaLinea(Banco& b, int riga, const std::string& atteso, const char* dove) {
     b.terminale.Azione([riga, atteso, dove](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(riga)), 20), atteso)
+        EXPECT_EQ(LineaDi(m, riga), atteso)
             << "line " << riga << " " << dove;
     });
 }

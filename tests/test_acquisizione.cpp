@@ -51,11 +51,7 @@ std::string Riga(const std::string& testo) {
 // Acquisition as the menu runs it: the cursor is hidden there.
 void Esegui(Banco& b) {
     b.m.stato.cursore = false;
-    try {
-        AccumulaBarcode();
-    } catch (const CopioneFinito&) {
-        ADD_FAILURE() << "the script ran out";
-    }
+    EXPECT_EQ(b.Esegui(AccumulaBarcode), Uscita::Ritorno());
     EXPECT_TRUE(b.terminale.copione.empty()) << "steps left over";
     EXPECT_FALSE(b.m.stato.scanner) << "acquisition leaves the scanner off";
     EXPECT_FALSE(b.m.stato.cursore) << "and the cursor hidden";
@@ -274,7 +270,7 @@ TEST(Acquisizione, F1DalMenuEdEscTornaAlMenu) {
     b.terminale.Tasti({ESC});
     VerificaLinea(b, 6, " F1 - Acquisizione  ", "back at the menu");
     b.terminale.Tasti({ESC});
-    EXPECT_EQ(M90Main(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FROMMENU"));
 }
 
@@ -285,14 +281,7 @@ void FinisceConErrore(Banco& b) {
     Scansione(b, "FIRST");
     b.terminale.Pausa();
     Scansione(b, "SECOND");
-    try {
-        AccumulaBarcode();
-        ADD_FAILURE() << "acquisition returned";
-    } catch (const ProgrammaFinito& fine) {
-        EXPECT_EQ(fine.stato, 0);
-    } catch (const CopioneFinito&) {
-        ADD_FAILURE() << "the script ran out";
-    }
+    EXPECT_EQ(b.Esegui(AccumulaBarcode), Uscita::Fine(0));
     EXPECT_EQ(b.Schermata(), PaginaErrore);
 }
 

@@ -54,13 +54,6 @@ void Scarabocchia(Macchina& m) {
     for (int k = 0; k < Schermo::Righe * Schermo::Colonne - 1; ++k) m.schermo.Scrivi('X');
 }
 
-std::vector<std::string> Schermata(const Macchina& m) {
-    std::vector<std::string> righe;
-    for (int r = 1; r <= Schermo::Righe; ++r)
-        righe.emplace_back(reinterpret_cast<const char*>(m.schermo.Linea(r)), Schermo::Colonne);
-    return righe;
-}
-
 // The files of the folder that matter here, by name. A folder standing under
 // one of the names reads as "<cartella>" and what is inside it.
 using Insieme = std::map<std::string, std::string>;
@@ -101,14 +94,10 @@ const Insieme QuattroGenerazioni = {
     {"LETTURE.002", "G2\r\n"},       {"LETTURE.003", "G3\r\n"},
 };
 
-// Runs the operation with the keys given; false when it wanted more.
+// Runs the operation with the keys given; false when it wanted more, or
+// did not return.
 bool Cancella(Banco& b) {
-    try {
-        CancellaDatiMagazzino();
-    } catch (const CopioneFinito&) {
-        return false;
-    }
-    return b.terminale.copione.empty();
+    return b.Esegui(CancellaDatiMagazzino) == Uscita::Ritorno() && b.terminale.copione.empty();
 }
 
 }  // namespace
@@ -122,11 +111,11 @@ TEST(Cancella, LePagineCopronoLoSchermo) {
     Prepara({{"LETTURE.TXT", "R\r\n"}});
     Scarabocchia(b.m);
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(Schermata(m), Sullo(Domanda));
+        EXPECT_EQ(SchermataDi(m), Sullo(Domanda));
         Scarabocchia(m);
     });
     b.terminale.Tasti({'1'});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Conferma)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Conferma)); });
     b.terminale.Tasti({'x'});
     EXPECT_TRUE(Cancella(b));
 }
@@ -196,13 +185,13 @@ TEST(Cancella, SoloUnoEZeroLascianoLaDomanda) {
     Scarabocchia(b.m);
     for (int tasto : {27, 13, 8, 134, 135, 136, 137, int('2'), int('5'), int('9'), int('a'), int(' ')}) {
         b.terminale.Azione([tasto](Macchina& m) {
-            EXPECT_EQ(Schermata(m), Sullo(Domanda)) << "before key " << tasto;
+            EXPECT_EQ(SchermataDi(m), Sullo(Domanda)) << "before key " << tasto;
             EXPECT_EQ(m.file.Aperti(), 0);
             Scarabocchia(m);
         });
         b.terminale.Tasti({tasto});
     }
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Domanda)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Domanda)); });
     b.terminale.Tasti({'0'});
     EXPECT_TRUE(Cancella(b));
     EXPECT_EQ(Stato(), prima);
@@ -225,7 +214,7 @@ TEST(Cancella, SenzaLettureNienteDomandaENessunTasto) {
         Prepara(prima);
         b.terminale.Pausa();
         b.terminale.Tasti({135, 27});
-        EXPECT_EQ(M90Main(), 0);
+        EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
         EXPECT_EQ(Stato(), prima);
     }
 }
@@ -246,16 +235,16 @@ TEST(Cancella, DalMenuConF2) {
     Prepara({{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}});
     b.terminale.Pausa();
     b.terminale.Tasti({135});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Domanda)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Domanda)); });
     b.terminale.Tasti({'1'});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Conferma)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Conferma)); });
     // ESC on the confirmation is taken by it; the next one ends the program.
     b.terminale.Tasti({27});
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(7)), 20), " F2 - Cancellazione ");
+        EXPECT_EQ(LineaDi(m, 7), " F2 - Cancellazione ");
     });
     b.terminale.Tasti({27});
-    EXPECT_EQ(M90Main(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_TRUE(b.terminale.copione.empty());
     EXPECT_EQ(Stato(), (Insieme{{"LETTURE.000", "R\r\n"}, {"LETTURE.001", "G0\r\n"}}));
 }
@@ -318,12 +307,13 @@ TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
                 Macchina m{terminale, file, orologio};
                 UsaMacchina(&m);
                 terminale.Tasti({'1', 'x'});
+                // Whatever happens, the child ends here: it must never go on
+                // to the test runner's next test.
                 try {
-                    CancellaDatiMagazzino();
+                    _exit(Esegui(CancellaDatiMagazzino) == Uscita::Ritorno() ? 0 : 1);
                 } catch (...) {
                     _exit(1);
                 }
-                _exit(0);
             }
             int stato = 0;
             ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);

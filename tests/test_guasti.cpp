@@ -136,7 +136,7 @@ Esito Esegui(Banco& b, Sessione s) {
                 // The next wait comes after the record and the page: what the
                 // page shows now has been acknowledged.
                 b.terminale.Azione([&esito](Macchina& m) {
-                    std::string titolo(reinterpret_cast<const char*>(m.schermo.Linea(1)), 20);
+                    std::string titolo = LineaDi(m, 1);
                     std::string mostrato(reinterpret_cast<const char*>(m.schermo.Linea(5)), 40);
                     if (titolo == "Inserimento DATI    " && !Spazi(mostrato).empty())
                         esito.confermati.push_back(Spazi(mostrato));
@@ -154,20 +154,22 @@ Esito Esegui(Banco& b, Sessione s) {
             break;
     }
     b.terminale.Tasti({Esc});
-    try {
-        int stato = M90Main();
-        if (stato == 0 && b.terminale.copione.empty())
+    const Uscita u = b.Esegui();
+    switch (u.come) {
+    case Uscita::Come::Ritorno:
+        if (u.stato == 0 && b.terminale.copione.empty())
             esito.finito = true;
         else
-            esito.problema = "ended with status " + std::to_string(stato) + ", " +
+            esito.problema = "ended with status " + std::to_string(u.stato) + ", " +
                              std::to_string(b.terminale.copione.size()) + " steps of the script left";
-    } catch (const ProgrammaFinito& fine) {
-        if (fine.stato == 0 && b.Schermata() == PaginaErrore)
+        break;
+    case Uscita::Come::Fine:
+        if (u.stato == 0 && b.Schermata() == PaginaErrore)
             esito.fatale = true;
         else
-            esito.problema = "ended with status " + std::to_string(fine.stato) + " off the fatal page";
-    } catch (const CopioneFinito&) {
-        esito.problema = "the script ran out";
+            esito.problema = "ended with status " + std::to_string(u.stato) + " off the fatal page";
+        break;
+    case Uscita::Come::SenzaCopione: esito.problema = "the script ran out"; break;
     }
     b.m.kermit = nullptr;
     Visite(pc, esito);
@@ -317,7 +319,7 @@ TEST(Guasti, UnaLetturaCheFallisceNonOffreMezzaCopia) {
         banco.m.kermit = &pc;
         banco.terminale.Pausa();
         banco.terminale.Tasti({F3, '0', Esc});
-        EXPECT_EQ(M90Main(), 0);
+        EXPECT_EQ(banco.Esegui(), Uscita::Ritorno(0));
         banco.m.kermit = nullptr;
         Visite(pc, e);
         return e;

@@ -474,14 +474,13 @@ public:
             for (size_t i = 0; i < corsa.passi.size(); ++i) Metti(corsa.passi[i], i);
             Fine fine = Fine::Copione;
             try {
-                M90Main();
-                fine = Fine::Esc;
+                const Uscita u = b_.Esegui();
+                if (u.come == Uscita::Come::Ritorno)
+                    fine = Fine::Esc;
+                else if (u.come == Uscita::Come::Fine)
+                    Errore(corsa.passi.size(), "the program ended with status " + std::to_string(u.stato));
             } catch (const Spegnimento&) {
                 fine = Fine::Spento;
-            } catch (const CopioneFinito&) {
-                fine = Fine::Copione;
-            } catch (const ProgrammaFinito& p) {
-                Errore(corsa.passi.size(), "the program ended with status " + std::to_string(p.stato));
             } catch (const Divergenza&) {
             }
             if (!errore_.empty()) return errore_;
@@ -559,7 +558,7 @@ private:
         std::ostringstream d;
         if (a.schermo) {
             for (int r = 1; r <= 8; ++r) {
-                std::string vera(reinterpret_cast<const char*>(m.schermo.Linea(r)), 20);
+                std::string vera = LineaDi(m, r);
                 if (vera != a.righe[size_t(r - 1)])
                     d << "LCD line " << r << ": \"" << Visibile(vera) << "\", expected \""
                       << Visibile(a.righe[size_t(r - 1)]) << "\"\n";

@@ -35,17 +35,6 @@ void SegnaleDopo(FileGuasto& file, TerminaleCopione& terminale, Momento momento)
     };
 }
 
-// Runs the transmission to the program's end; its exit status, or -1 when
-// it did not end.
-int Trasmetti() {
-    try {
-        FiltraLetture();
-    } catch (const ProgrammaFinito& f) {
-        return f.stato;
-    }
-    return -1;
-}
-
 const char Letture[] = "[A]1\r\n[B]2\r\n";
 const char Filtrata[] = "A1\r\nB2\r\n";
 
@@ -78,7 +67,7 @@ TEST(Segnali, DuranteIlTrasferimentoLeLettureTornanoAlLoroNome) {
         pc.azione = [&b, &caso](Macchina&) { b.terminale.segnale = caso.segnale; };
         b.m.kermit = &pc;
         ScriviTutto("LETTURE.TXT", Letture);
-        EXPECT_EQ(Trasmetti(), 128 + caso.segnale);
+        EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Fine(128 + caso.segnale));
         EXPECT_EQ(pc.chiamate, 1);
         EXPECT_EQ(pc.offerto, Filtrata);
         EXPECT_EQ(Leggi("LETTURE.TXT"), caso.txt);
@@ -120,7 +109,7 @@ TEST(Segnali, PrimaDelTrasferimentoNessunServerELettureAlLoroPosto) {
         b.m.kermit = &pc;
         ScriviTutto("LETTURE.TXT", Letture);
         ScriviTutto("LETTURE.OK", "vecchie\r\n");
-        EXPECT_EQ(Trasmetti(), 128 + SIGTERM);
+        EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Fine(128 + SIGTERM));
         EXPECT_EQ(pc.chiamate, 0);
         EXPECT_EQ(Leggi("LETTURE.TXT"), caso.txt);
         EXPECT_EQ(Esiste("LETTURE.OK"), caso.ok != nullptr);
@@ -143,13 +132,8 @@ TEST(Segnali, DopoLaTrasmissioneISegnaliFinisconoComePrima) {
     pc.rimuove = true;
     b.m.kermit = &pc;
     ScriviTutto("LETTURE.TXT", Letture);
-    EXPECT_EQ(Trasmetti(), -1);
+    EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Ritorno());
     EXPECT_EQ(Leggi("LETTURE.TXT"), Letture);
     b.terminale.segnale = SIGINT;
-    try {
-        b.m.PuntoSicuro();
-        ADD_FAILURE() << "the program went on";
-    } catch (const ProgrammaFinito& f) {
-        EXPECT_EQ(f.stato, 128 + SIGINT);
-    }
+    EXPECT_EQ(b.Esegui([&b] { b.m.PuntoSicuro(); }), Uscita::Fine(128 + SIGINT)) << "the program went on";
 }

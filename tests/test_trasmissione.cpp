@@ -134,10 +134,10 @@ TEST(Filtro, F3AlMenuTrasmetteEPoiTornaAlMenu) {
     // The deletion prompt follows the transfer in the same pass: '0' keeps the readings.
     b.terminale.Tasti({136});
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(5)), 20), "  Vuoi  cancellare  ");
+        EXPECT_EQ(LineaDi(m, 5), "  Vuoi  cancellare  ");
     });
     b.terminale.Tasti({'0', 27});
-    EXPECT_EQ(M90Main(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(pc.chiamate, 1);
     EXPECT_EQ(pc.offerto, "7\r\n");
 }
@@ -167,15 +167,9 @@ public:
     }
 };
 
-struct BancoKermit {
-    CartellaTemporanea cartella;
-    TerminalePaziente terminale;
-    FileDosPosix file;
-    OrologioCopione orologio;
-    Macchina m{terminale, file, orologio};
+// The bench with that operator, and the settings the server reads.
+struct BancoKermit : BancoCon<TerminalePaziente> {
     Impostazioni impostazioni;
-    BancoKermit() { UsaMacchina(&m); }
-    ~BancoKermit() { UsaMacchina(nullptr); }
 };
 
 std::string Sorgenti() { return std::filesystem::path(__FILE__).parent_path().parent_path().string(); }
