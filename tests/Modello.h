@@ -18,10 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "Attesi.h"
 #include "HOST/Console.h"
 #include "Variante.h"
 
 namespace modello {
+
+// The pages and the record, as the unit tests expect them too.
+using attesi::Giorni;
+using attesi::Mesi;
+using attesi::PaginaCancella;
+using attesi::PaginaCancellati;
+using attesi::PaginaDati;
+using attesi::PaginaMenu;
+using attesi::PaginaSetup;
+using attesi::Record;
 
 enum : int { BS = TASTO_BACKSPACE, ENTER = TASTO_ENTER, ESC = TASTO_ESC, F1 = TASTO_F1, F2 = TASTO_F2, F3 = TASTO_F3, F4 = TASTO_F4 };
 
@@ -62,55 +73,6 @@ struct Lcd {
     }
     std::string Linea(int r) const { return std::string(celle[r - 1].begin(), celle[r - 1].end()); }
 };
-
-inline const char* const PaginaMenu[8] = {
-    M90_BANNER,
-    "--------------------",
-    M90_RECORD_FISSO ? "  Morvi (B) v.1.3   " : "     Morvi v.1.2    ",
-    "--------------------",
-    "        MENU  '     ",
-    " F1 - Acquisizione  ",
-    " F2 - Cancellazione ",
-    " F3 - Trasmissione ",
-};
-inline const char* const PaginaDati[8] = {
-    "Inserimento DATI    ", "Codice :            ", "____________________", "____                ",
-    "                    ", "                    ", "F4=Ritorno          ", "Num.Rec.:          ",
-};
-inline const char* const PaginaCancella[8] = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA   ELIMINAZIONE   \xBA",
-    "\xBA      RECORD      \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-    "  Vuoi  cancellare  ",
-    "   i record ?       ",
-    "       1 = S\x8D       ",
-    "       0 = NO      ",
-};
-inline const char* const PaginaCancellati[8] = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA      Record      \xBA",
-    "\xBA    Cancellati    \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-    "   Premi un tasto   ",
-    "   per continuare   ",
-    "                    ",
-    "                   ",
-};
-inline const char* const PaginaSetup[8] = {
-    "                \n",
-    "                \n",
-    "                \n",
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\n",
-    "\xBA  Setup  M90  \xBA\n",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n",
-    " 6  Beep Volume \n",
-    "7/8 Beep ON/OFF",
-};
-inline const char* const Giorni[7] = {"Domenica", "Luned\x8D", "Marted\x8D", "Mercoled\x8D",
-                                      "Gioved\x8D", "Venerd\x8D", "Sabato"};
-inline const char* const Mesi[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
-                                     "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
 
 // One reading appended in this session, where it stands in a file: its
 // record as written, or that record less its brackets in a filtered copy.
@@ -164,20 +126,6 @@ inline Contenuto Filtrato(const Contenuto& r) {
         f.letture.push_back({p.id, dove[p.inizio], testo});
     }
     return f;
-}
-
-// The record that the build's layout makes of the 130-byte code buffer. A
-// byte that would end or break a line (LF, CR, 0x1A) is written as a space,
-// so that every reading stays one line that is counted and copied.
-inline std::string Record(const std::array<unsigned char, 130>& buffer) {
-    auto byte = [](unsigned char c) { return c == '\n' || c == '\r' || c == 0x1A ? ' ' : char(c); };
-    std::string riga;
-#if M90_RECORD_FISSO
-    for (int i = 0; i < 14; ++i) riga += buffer[i] ? byte(buffer[i]) : ' ';
-#else
-    for (int i = 0; buffer[i]; ++i) riga += byte(buffer[i]);
-#endif
-    return riga + "\r\n";
 }
 
 class Modello {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "FileGuasto.h"
 #include "MAGAZ/Acquisizione.h"
@@ -15,37 +16,16 @@ namespace {
 
 enum : int { ESC = TASTO_ESC, ENTER = TASTO_ENTER, BS = TASTO_BACKSPACE, F1 = TASTO_F1, F4 = TASTO_F4 };
 
-const std::vector<std::string> PaginaDati = {
-    "Inserimento DATI    ", "Codice :            ", "____________________", "____                ",
-    "                    ", "                    ", "F4=Ritorno          ", "Num.Rec.:           ",
-};
+const std::vector<std::string> PaginaDati = attesi::SulloSchermo(attesi::PaginaDati);
+const std::vector<std::string> PaginaErrore = attesi::SulloSchermo(attesi::PaginaErrore);
 
-const std::vector<std::string> PaginaErrore = {
-    " *** ATTENZIONE *** ", "  Ora \x8A necessario  ", "uscire dal programma", "Per il riavvio succ.",
-    " scegliere  1.RUN e ", " dare ENT SCAN dopo ", "  aver selezionato  ", "il software coretto ",
-};
-
-// One line of LETTURE.TXT as this program writes it.
-std::string Record(const std::string& codice) {
-#if M90_RECORD_FISSO
-    std::string riga = codice.substr(0, 14);
-    riga.resize(14, ' ');
-    return riga + "\r\n";
-#else
-    return codice + "\r\n";
-#endif
-}
+using attesi::Record;
+using attesi::Riga;
 
 std::string Conteggio(const std::string& numero) {
     std::string riga = "Num.Rec.: [" + numero + "]";
     riga.resize(20, ' ');
     return riga;
-}
-
-std::string Riga(const std::string& testo) {
-    std::string r = testo;
-    r.resize(20, ' ');
-    return r;
 }
 
 // Acquisition as the menu runs it: the cursor is hidden there.
@@ -268,7 +248,7 @@ TEST(Acquisizione, F1DalMenuEdEscTornaAlMenu) {
     VerificaLinea(b, 1, PaginaDati[0], "in acquisition");
     Scansione(b, "FROMMENU");
     b.terminale.Tasti({ESC});
-    VerificaLinea(b, 6, " F1 - Acquisizione  ", "back at the menu");
+    VerificaLinea(b, 6, attesi::PaginaMenu[5], "back at the menu");
     b.terminale.Tasti({ESC});
     EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FROMMENU"));

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "FileGuasto.h"
 #include "MAGAZ/Cancella.h"
@@ -14,38 +16,10 @@
 
 namespace {
 
-const std::string Sopra = "\xC9" + std::string(18, '\xCD') + "\xBB";
-const std::string Sotto = "\xC8" + std::string(18, '\xCD') + "\xBC";
-
-const std::vector<std::string> Domanda = {
-    Sopra,
-    "\xBA   ELIMINAZIONE   \xBA",
-    "\xBA      RECORD      \xBA",
-    Sotto,
-    "  Vuoi  cancellare  ",
-    "   i record ?       ",
-    "       1 = S\x8D       ",
-    "       0 = NO      ",
-};
-
-const std::vector<std::string> Conferma = {
-    Sopra,
-    "\xBA      Record      \xBA",
-    "\xBA    Cancellati    \xBA",
-    Sotto,
-    "   Premi un tasto   ",
-    "   per continuare   ",
-    std::string(20, ' '),
-    std::string(19, ' '),
-};
-
-// A page as the LCD shows it: the last cell of line 8 is never written and
-// stays blank.
-std::vector<std::string> Sullo(const std::vector<std::string>& pagina) {
-    auto righe = pagina;
-    righe[7] += ' ';
-    return righe;
-}
+// The prompt and the confirmation as the LCD shows them: the last cell of
+// line 8 is never written and stays blank.
+const auto Domanda = attesi::SulloSchermo(attesi::PaginaCancella);
+const auto Conferma = attesi::SulloSchermo(attesi::PaginaCancellati);
 
 // Every cell but the last one, so that a page that misses a cell or shifts
 // a line shows it. The last one cannot be written without a scroll.
@@ -103,19 +77,19 @@ bool Cancella(Banco& b) {
 }  // namespace
 
 TEST(Cancella, LePagineCopronoLoSchermo) {
-    for (const auto* pagina : {&Domanda, &Conferma}) {
-        for (int r = 0; r < 7; ++r) EXPECT_EQ((*pagina)[r].size(), 20u) << r + 1;
-        EXPECT_EQ((*pagina)[7].size(), 19u);
+    for (const auto* pagina : {attesi::PaginaCancella, attesi::PaginaCancellati}) {
+        for (int r = 0; r < 7; ++r) EXPECT_EQ(std::strlen(pagina[r]), 20u) << r + 1;
+        EXPECT_EQ(std::strlen(pagina[7]), 19u);
     }
     Banco b;
     Prepara({{"LETTURE.TXT", "R\r\n"}});
     Scarabocchia(b.m);
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(SchermataDi(m), Sullo(Domanda));
+        EXPECT_EQ(SchermataDi(m), Domanda);
         Scarabocchia(m);
     });
     b.terminale.Tasti({'1'});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Conferma)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Conferma); });
     b.terminale.Tasti({'x'});
     EXPECT_TRUE(Cancella(b));
 }
@@ -156,7 +130,7 @@ TEST(Cancella, Rotazione) {
         EXPECT_TRUE(Cancella(b));
         EXPECT_EQ(Stato(), ConTrasmissione(caso.dopo));
         // The confirmation follows whatever the rotation achieved.
-        EXPECT_EQ(b.Schermata(), Sullo(Conferma));
+        EXPECT_EQ(b.Schermata(), Conferma);
         EXPECT_EQ(b.m.file.Aperti(), 0);
     }
 }
@@ -185,13 +159,13 @@ TEST(Cancella, SoloUnoEZeroLascianoLaDomanda) {
     Scarabocchia(b.m);
     for (int tasto : {27, 13, 8, 134, 135, 136, 137, int('2'), int('5'), int('9'), int('a'), int(' ')}) {
         b.terminale.Azione([tasto](Macchina& m) {
-            EXPECT_EQ(SchermataDi(m), Sullo(Domanda)) << "before key " << tasto;
+            EXPECT_EQ(SchermataDi(m), Domanda) << "before key " << tasto;
             EXPECT_EQ(m.file.Aperti(), 0);
             Scarabocchia(m);
         });
         b.terminale.Tasti({tasto});
     }
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Domanda)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Domanda); });
     b.terminale.Tasti({'0'});
     EXPECT_TRUE(Cancella(b));
     EXPECT_EQ(Stato(), prima);
@@ -235,13 +209,13 @@ TEST(Cancella, DalMenuConF2) {
     Prepara({{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}});
     b.terminale.Pausa();
     b.terminale.Tasti({135});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Domanda)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Domanda); });
     b.terminale.Tasti({'1'});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Sullo(Conferma)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Conferma); });
     // ESC on the confirmation is taken by it; the next one ends the program.
     b.terminale.Tasti({27});
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(LineaDi(m, 7), " F2 - Cancellazione ");
+        EXPECT_EQ(LineaDi(m, 7), attesi::PaginaMenu[6]);
     });
     b.terminale.Tasti({27});
     EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));

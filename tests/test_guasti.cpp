@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "FileGuasto.h"
 #include "PCFinto.h"
@@ -27,12 +28,7 @@ const char* const Nomi[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTUR
                             "LETTURE.003", "LETTURE.OK"};
 
 // The line of one code in this program's layout, line end included.
-std::string Record(const std::string& codice) {
-    if (!M90_RECORD_FISSO) return codice + "\r\n";
-    std::string riga = codice.substr(0, 14);
-    riga.resize(14, ' ');
-    return riga + "\r\n";
-}
+using attesi::Record;
 
 std::string SenzaParentesi(const std::string& s) {
     std::string f;
@@ -78,10 +74,7 @@ struct Esito {
     bool preso = false;        // and took it away: those readings are the PC's now
 };
 
-const std::vector<std::string> PaginaErrore = {
-    " *** ATTENZIONE *** ", "  Ora \x8A necessario  ", "uscire dal programma", "Per il riavvio succ.",
-    " scegliere  1.RUN e ", " dare ENT SCAN dopo ", "  aver selezionato  ", "il software coretto ",
-};
+const std::vector<std::string> PaginaErrore = attesi::SulloSchermo(attesi::PaginaErrore);
 
 // The starting disk of every session: readings and four generations, each
 // a file of whole records of its own codes; two readings carry brackets, so
@@ -138,7 +131,7 @@ Esito Esegui(Banco& b, Sessione s) {
                 b.terminale.Azione([&esito](Macchina& m) {
                     std::string titolo = LineaDi(m, 1);
                     std::string mostrato(reinterpret_cast<const char*>(m.schermo.Linea(5)), 40);
-                    if (titolo == "Inserimento DATI    " && !Spazi(mostrato).empty())
+                    if (titolo == attesi::PaginaDati[0] && !Spazi(mostrato).empty())
                         esito.confermati.push_back(Spazi(mostrato));
                 });
             }

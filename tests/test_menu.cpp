@@ -1,12 +1,12 @@
 // The menu loop: start-up, the order of its tests, the exit.
 #include <gtest/gtest.h>
 
+#include "Attesi.h"
 #include "Banco.h"
-#include "PaginaMenu.h"
 
 namespace {
 
-const std::vector<std::string>& PaginaMenu = PaginaMenuAttesa();
+const std::vector<std::string> PaginaMenu = attesi::SulloSchermo(attesi::PaginaMenu);
 
 std::vector<std::pair<int, int>> Melodia(int primo, int passo) {
     std::vector<std::pair<int, int>> toni;
@@ -72,7 +72,7 @@ TEST(Menu, ITastiSenzaFunzioneRidisegnanoSoltantoIlMenu) {
     // Keys of no menu operation; each draws the menu again, over a scribble.
     for (int tasto : {int('5'), int('0'), 13, 137, int('a'), 8}) {
         b.terminale.Azione([](Macchina& m) {
-            EXPECT_EQ(LineaDi(m, 5), "        MENU  '     ");
+            EXPECT_EQ(LineaDi(m, 5), PaginaMenu[4]);
             m.schermo.Posiziona(1, 5);
             m.schermo.Scrivi('X');
         });

@@ -1,26 +1,18 @@
 // The setup page: the live clock, the beep switch and the volume steps.
 #include <gtest/gtest.h>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "MORVIKB/Setup.h"
-#include "PaginaMenu.h"
 #include "Variante.h"
 
 namespace {
 
 // A screen line as 20 bytes: the text, then blanks.
-std::string Riga(const std::string& testo) { return testo + std::string(20 - testo.size(), ' '); }
+using attesi::Riga;
 
-const std::vector<std::string> Pagina = {
-    "                ",
-    "                ",
-    "                ",
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA  Setup  M90  \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-    " 6  Beep Volume ",
-    "7/8 Beep ON/OFF",
-};
+// The page's lines as drawn, 16 columns each.
+const std::vector<std::string> Pagina = attesi::Righe(attesi::PaginaSetup);
 
 // The beep and volume services of Int 21h, in the order they were called.
 struct SpiaBeep : Osservatore {
@@ -136,7 +128,7 @@ TEST(Setup, GliAltriTastiNonFannoNullaEdEscTornaAlMenu) {
     });
     b.terminale.Tasti({27});  // back to the menu, the program goes on
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(LineaDi(m, 5), "        MENU  '     ");
+        EXPECT_EQ(LineaDi(m, 5), attesi::PaginaMenu[4]);
         EXPECT_FALSE(m.stato.fontGrande);
     });
     b.terminale.Tasti({'9', 137});  // F4 closes the page too
@@ -204,7 +196,7 @@ TEST(Setup, IlCambioDiGiornoEDiMeseADisplayAperto) {
 }
 
 TEST(Setup, LaPaginaDiSediciColonneLasciaIlMenuAlMargine) {
-    const std::vector<std::string>& menu = PaginaMenuAttesa();
+    const std::vector<std::string> menu = attesi::SulloSchermo(attesi::PaginaMenu);
     Banco b;
     b.orologio.Imposta(2008, 3, 5, 9, 0, 0);  // Mercoledì: line 2 reaches column 17
     b.terminale.Pausa();

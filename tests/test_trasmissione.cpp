@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "FileGuasto.h"
 #include "PCFinto.h"
@@ -134,7 +135,7 @@ TEST(Filtro, F3AlMenuTrasmetteEPoiTornaAlMenu) {
     // The deletion prompt follows the transfer in the same pass: '0' keeps the readings.
     b.terminale.Tasti({136});
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(LineaDi(m, 5), "  Vuoi  cancellare  ");
+        EXPECT_EQ(LineaDi(m, 5), attesi::PaginaCancella[4]);
     });
     b.terminale.Tasti({'0', 27});
     EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
