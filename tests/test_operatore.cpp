@@ -21,6 +21,7 @@
 #include "Banco.h"
 #include "Modello.h"
 #include "PCFinto.h"
+#include "Scansione.h"
 
 namespace {
 
@@ -517,9 +518,7 @@ private:
             t.Tasti({p.tasto});
             break;
         case Passo::Scansione:
-            t.Azione([codice = p.codice](Macchina& m) {
-                m.scanner.Riga(m, reinterpret_cast<const unsigned char*>(codice.data()), codice.size());
-            });
+            ::Scansione(b_, p.codice);
             break;
         case Passo::Tic:
             t.Azione([this, secondi = p.secondi](Macchina&) {
