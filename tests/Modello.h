@@ -149,6 +149,8 @@ public:
     std::map<int, std::string> perse;
     // Set by the last step: a transfer ran, and with which PC.
     bool trasferimento = false;
+    // Clock lines whose tail was blanked behind a shorter one.
+    long codePulite = 0;
 
     Modello(bool beepAllAvvio, int volumeAllAvvio) : beep(beepAllAvvio), volume(volumeAllAvvio) {
         beep0_ = beepAllAvvio, volume0_ = volumeAllAvvio;
@@ -257,6 +259,7 @@ private:
         case '9':
             lcd.Pagina(PaginaSetup);
             ultimoSecondo_ = -1;
+            fineOrologio_.fill(0);
             pagina = Pagina::Setup;
             return;
         case F1:
@@ -430,6 +433,23 @@ private:
                           ora.tm_sec, Giorni[ora.tm_wday], ora.tm_mday, Mesi[ora.tm_mon], ora.tm_year + 1900);
         lcd.Posiziona(1, 1);
         lcd.Stampa(testo);
+        // A clock line shorter than the one drawn before it on this visit
+        // (after midnight "Gioved\x8D" follows "Mercoled\x8D") blanks what
+        // that one left behind its end; the columns it never wrote stay.
+        const std::string righe = std::string(testo) + "\n";
+        size_t inizio = 0;
+        for (int r = 1; r <= 3; ++r) {
+            const size_t fine = righe.find('\n', inizio);
+            const int lunga = int(fine - inizio);
+            int& prima = fineOrologio_[size_t(r - 1)];
+            if (lunga < prima) {
+                lcd.Posiziona(lunga + 1, r);
+                lcd.Stampa(std::string(size_t((prima < 20 ? prima : 20) - lunga), ' '));
+                ++codePulite;
+            }
+            prima = lunga;
+            inizio = fine + 1;
+        }
         ultimoSecondo_ = ora.tm_sec;
     }
     void TastoSetup(int k) {
@@ -444,6 +464,7 @@ private:
     long conta_ = 0;
     int digitati_ = 0;
     int ultimoSecondo_ = -1;
+    std::array<int, 3> fineOrologio_{};  // where each clock line ended; 0: not drawn on this visit
     int contaVolume_ = 0;
     bool beep0_;
     int volume0_;

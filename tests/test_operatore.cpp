@@ -144,8 +144,17 @@ struct Sessione {
     std::deque<PC> pc;  // one per transfer, in order
     // Statistics.
     long passi = 0, contate = 0, trasferimenti = 0;
+    long pulite = 0;  // clock lines blanked behind a shorter one, at a change of day
     std::map<std::string, long> scartate;
 };
+
+int UltimoGiorno(int anno, int mese) {
+    std::tm t{};
+    t.tm_year = anno - 1900, t.tm_mon = mese, t.tm_mday = 0;  // the day before the 1st of the next month
+    std::time_t sec = timegm(&t);
+    gmtime_r(&sec, &t);
+    return t.tm_mday;
+}
 
 class Generatore {
 public:
@@ -154,6 +163,13 @@ public:
     void Genera() {
         s_.anno = 1999 + Caso(32), s_.mese = 1 + Caso(12), s_.giorno = 1 + Caso(28);
         s_.ore = Caso(20), s_.minuti = Caso(60), s_.secondi = Caso(60);
+        if (Prob(30)) {
+            // Minutes before midnight, so that the ticks cross into the next
+            // day; now and then on the last day of a month or of the year.
+            s_.ore = 23, s_.minuti = 58 + Caso(2);
+            if (Prob(15)) s_.mese = 12;
+            if (Prob(40)) s_.giorno = UltimoGiorno(s_.anno, s_.mese);
+        }
         std::tm t{};
         t.tm_year = s_.anno - 1900, t.tm_mon = s_.mese - 1, t.tm_mday = s_.giorno;
         t.tm_hour = s_.ore, t.tm_min = s_.minuti, t.tm_sec = s_.secondi;
@@ -179,6 +195,7 @@ public:
             if (mod_.pagina != Pagina::Spento) corsa_->ultima = Foto(true);
         }
         s_.contate = long(mod_.contate.size());
+        s_.pulite = mod_.codePulite;
         for (const auto& [id, perche] : mod_.scartate) ++s_.scartate[perche];
     }
 
@@ -315,13 +332,7 @@ private:
         corsa_->ultima = Foto(false);
     }
     void Tic() {
-        // Within the day: the clock lines keep their length.
         int secondi = 1 + Caso(Prob(80) ? 3 : 200);
-        std::tm dopo = mod_.ora;
-        dopo.tm_sec += secondi;
-        std::time_t t = timegm(&dopo);
-        gmtime_r(&t, &dopo);
-        if (dopo.tm_mday != mod_.ora.tm_mday) return;
         mod_.Tic(secondi);
         corsa_->passi.push_back({Passo::Tic, 0, {}, secondi, 0, "clock +" + std::to_string(secondi) + " s"});
     }
@@ -623,7 +634,7 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
     const long sessioni = DaAmbiente("M90_OPERATORE_SESSIONI", SessioniPerBlocco);
     const unsigned long primo =
         static_cast<unsigned long>(DaAmbiente("M90_OPERATORE_SEME", long(SemeDiNorma)) + GetParam() * sessioni);
-    long passi = 0, contate = 0, trasferimenti = 0, corse = 0;
+    long passi = 0, contate = 0, trasferimenti = 0, corse = 0, pulite = 0;
     std::map<std::string, long> scartate;
     for (long n = 0; n < sessioni; ++n) {
         Sessione s;
@@ -644,12 +655,13 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
                           << " --gtest_filter='*Operatore*/0'";
             return;
         }
-        passi += s.passi, contate += s.contate, trasferimenti += s.trasferimenti;
+        passi += s.passi, contate += s.contate, trasferimenti += s.trasferimenti, pulite += s.pulite;
         corse += long(s.corse.size());
         for (const auto& [perche, quante] : s.scartate) scartate[perche] += quante;
     }
     std::cout << sessioni << " sessions from seed " << primo << ", " << corse << " runs, " << passi
-              << " checked steps, " << contate << " readings counted, " << trasferimenti << " transfers\n";
+              << " checked steps, " << contate << " readings counted, " << trasferimenti << " transfers, " << pulite
+              << " clock lines blanked behind a shorter one\n";
     for (const auto& [perche, quante] : scartate) std::cout << "  dropped on purpose: " << quante << ", " << perche << "\n";
 }
 
