@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FileGuasto.h"
 #include "HOST/FileDos.h"
 #include "HOST/PC/FileDosPosix.h"
 #include "HOST/Macchina.h"
@@ -50,13 +51,13 @@ struct OrologioFermo : Orologio {
     void Adesso(std::tm& t) override { t = std::tm{}; }
 };
 
-// The PC's files, noting when an append has reached the disk.
-class FileOsservati : public FileDosPosix {
-public:
-    int Chiudi(FileDos* f) override {
-        int esito = FileDosPosix::Chiudi(f);
-        chiusi.fetch_add(1, std::memory_order_release);
-        return esito;
+// The PC's files behind the tests' file service, failing nothing: each
+// close, once made, tells the benchmark's thread that an append has reached
+// the disk.
+struct FileOsservati : FileGuasto {
+    FileOsservati() {
+        Annota(Chiude);
+        dopo = [this](const Chiamata&) { chiusi.fetch_add(1, std::memory_order_release); };
     }
     std::atomic<long> chiusi{0};
 };

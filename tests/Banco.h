@@ -6,12 +6,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -137,36 +140,95 @@ inline void ScriviTutto(const std::string& nome, const std::string& dati) {
 }
 inline bool Esiste(const std::string& nome) { return access(nome.c_str(), F_OK) == 0; }
 
-// Everything a session needs, installed as the current terminal.
-struct Banco {
+// One LCD line as its 20 bytes, and the whole LCD, as they stand now.
+inline std::string LineaDi(const Macchina& m, int riga) {
+    return std::string(reinterpret_cast<const char*>(m.schermo.Linea(riga)), Schermo::Colonne);
+}
+inline std::vector<std::string> SchermataDi(const Macchina& m) {
+    std::vector<std::string> righe;
+    for (int r = 1; r <= Schermo::Righe; ++r) righe.push_back(LineaDi(m, r));
+    return righe;
+}
+
+// The program's main, as the host layer's start-up calls it.
+int M90Main();
+
+// How a run of the program, or of one of its operations, ended: it
+// returned (with main's status, 0 for an operation), it called
+// FineProgramma with a status, or it waited for input that the script no
+// longer had.
+struct Uscita {
+    enum class Come { Ritorno, Fine, SenzaCopione };
+    Come come = Come::Ritorno;
+    int stato = 0;
+
+    static Uscita Ritorno(int stato = 0) { return {Come::Ritorno, stato}; }
+    static Uscita Fine(int stato) { return {Come::Fine, stato}; }
+    static Uscita SenzaCopione() { return {Come::SenzaCopione, 0}; }
+    bool operator==(const Uscita& a) const { return come == a.come && stato == a.stato; }
+    bool operator!=(const Uscita& a) const { return !(*this == a); }
+};
+inline std::ostream& operator<<(std::ostream& o, const Uscita& u) {
+    switch (u.come) {
+    case Uscita::Come::Ritorno: return o << "returned " << u.stato;
+    case Uscita::Come::Fine: return o << "ended by FineProgramma(" << u.stato << ")";
+    case Uscita::Come::SenzaCopione: return o << "the script ran out";
+    }
+    return o;
+}
+
+// Runs the program's main, or any other part of it, to its end. What the
+// script's own actions throw goes on to the caller.
+template <class F>
+Uscita Esegui(F&& programma) {
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            programma();
+            return Uscita::Ritorno();
+        } else {
+            return Uscita::Ritorno(static_cast<int>(programma()));
+        }
+    } catch (const ProgrammaFinito& f) {
+        return Uscita::Fine(f.stato);
+    } catch (const CopioneFinito&) {
+        return Uscita::SenzaCopione();
+    }
+}
+inline Uscita Esegui() { return Esegui(M90Main); }
+
+// Everything a session needs, installed as the current terminal. The
+// terminal is the scripted one, or one made from it for a test's need.
+template <class T = TerminaleCopione>
+struct BancoCon {
     CartellaTemporanea cartella;
-    TerminaleCopione terminale;
+    T terminale;
     FileDosPosix fileReali;
     ServizioFile* file = &fileReali;
     OrologioCopione orologio;
     Macchina m{terminale, *file, orologio};
 
-    Banco() {
+    BancoCon() {
         m.Aggiungi(&terminale);
         UsaMacchina(&m);
     }
-    explicit Banco(ServizioFile& altro) : file(&altro), m{terminale, altro, orologio} {
+    explicit BancoCon(ServizioFile& altro) : file(&altro), m{terminale, altro, orologio} {
         m.Aggiungi(&terminale);
         UsaMacchina(&m);
     }
-    ~Banco() { UsaMacchina(nullptr); }
+    ~BancoCon() { UsaMacchina(nullptr); }
+    BancoCon(const BancoCon&) = delete;
+    BancoCon& operator=(const BancoCon&) = delete;
+
+    // The program's main, or another part of it, on this bench.
+    Uscita Esegui() { return Esegui(M90Main); }
+    template <class F>
+    Uscita Esegui(F&& programma) {
+        UsaMacchina(&m);
+        return ::Esegui(std::forward<F>(programma));
+    }
 
     // One LCD line as its 20 bytes.
-    std::string Linea(int riga) const {
-        const unsigned char* l = m.schermo.Linea(riga);
-        return std::string(reinterpret_cast<const char*>(l), Schermo::Colonne);
-    }
-    std::vector<std::string> Schermata() const {
-        std::vector<std::string> righe;
-        for (int r = 1; r <= Schermo::Righe; ++r) righe.push_back(Linea(r));
-        return righe;
-    }
+    std::string Linea(int riga) const { return LineaDi(m, riga); }
+    std::vector<std::string> Schermata() const { return SchermataDi(m); }
 };
-
-// The program's main, as the host layer's start-up calls it.
-int M90Main();
+using Banco = BancoCon<>;

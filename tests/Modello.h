@@ -18,10 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "Attesi.h"
 #include "HOST/Console.h"
 #include "Variante.h"
 
 namespace modello {
+
+// The pages and the record, as the unit tests expect them too.
+using attesi::Giorni;
+using attesi::Mesi;
+using attesi::PaginaCancella;
+using attesi::PaginaCancellati;
+using attesi::PaginaDati;
+using attesi::PaginaMenu;
+using attesi::PaginaSetup;
+using attesi::Record;
 
 enum : int { BS = TASTO_BACKSPACE, ENTER = TASTO_ENTER, ESC = TASTO_ESC, F1 = TASTO_F1, F2 = TASTO_F2, F3 = TASTO_F3, F4 = TASTO_F4 };
 
@@ -62,55 +73,6 @@ struct Lcd {
     }
     std::string Linea(int r) const { return std::string(celle[r - 1].begin(), celle[r - 1].end()); }
 };
-
-inline const char* const PaginaMenu[8] = {
-    M90_BANNER,
-    "--------------------",
-    M90_RECORD_FISSO ? "  Morvi (B) v.1.3   " : "     Morvi v.1.2    ",
-    "--------------------",
-    "        MENU  '     ",
-    " F1 - Acquisizione  ",
-    " F2 - Cancellazione ",
-    " F3 - Trasmissione ",
-};
-inline const char* const PaginaDati[8] = {
-    "Inserimento DATI    ", "Codice :            ", "____________________", "____                ",
-    "                    ", "                    ", "F4=Ritorno          ", "Num.Rec.:          ",
-};
-inline const char* const PaginaCancella[8] = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA   ELIMINAZIONE   \xBA",
-    "\xBA      RECORD      \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-    "  Vuoi  cancellare  ",
-    "   i record ?       ",
-    "       1 = S\x8D       ",
-    "       0 = NO      ",
-};
-inline const char* const PaginaCancellati[8] = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA      Record      \xBA",
-    "\xBA    Cancellati    \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-    "   Premi un tasto   ",
-    "   per continuare   ",
-    "                    ",
-    "                   ",
-};
-inline const char* const PaginaSetup[8] = {
-    "                \n",
-    "                \n",
-    "                \n",
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\n",
-    "\xBA  Setup  M90  \xBA\n",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n",
-    " 6  Beep Volume \n",
-    "7/8 Beep ON/OFF",
-};
-inline const char* const Giorni[7] = {"Domenica", "Luned\x8D", "Marted\x8D", "Mercoled\x8D",
-                                      "Gioved\x8D", "Venerd\x8D", "Sabato"};
-inline const char* const Mesi[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
-                                     "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
 
 // One reading appended in this session, where it stands in a file: its
 // record as written, or that record less its brackets in a filtered copy.
@@ -166,20 +128,6 @@ inline Contenuto Filtrato(const Contenuto& r) {
     return f;
 }
 
-// The record that the build's layout makes of the 130-byte code buffer. A
-// byte that would end or break a line (LF, CR, 0x1A) is written as a space,
-// so that every reading stays one line that is counted and copied.
-inline std::string Record(const std::array<unsigned char, 130>& buffer) {
-    auto byte = [](unsigned char c) { return c == '\n' || c == '\r' || c == 0x1A ? ' ' : char(c); };
-    std::string riga;
-#if M90_RECORD_FISSO
-    for (int i = 0; i < 14; ++i) riga += buffer[i] ? byte(buffer[i]) : ' ';
-#else
-    for (int i = 0; buffer[i]; ++i) riga += byte(buffer[i]);
-#endif
-    return riga + "\r\n";
-}
-
 class Modello {
 public:
     enum class Pagina { Spento, Menu, Dati, Manuale, Cancella, Cancellati, Setup, Trasferimento };
@@ -201,6 +149,8 @@ public:
     std::map<int, std::string> perse;
     // Set by the last step: a transfer ran, and with which PC.
     bool trasferimento = false;
+    // Clock lines whose tail was blanked behind a shorter one.
+    long codePulite = 0;
 
     Modello(bool beepAllAvvio, int volumeAllAvvio) : beep(beepAllAvvio), volume(volumeAllAvvio) {
         beep0_ = beepAllAvvio, volume0_ = volumeAllAvvio;
@@ -309,6 +259,7 @@ private:
         case '9':
             lcd.Pagina(PaginaSetup);
             ultimoSecondo_ = -1;
+            fineOrologio_.fill(0);
             pagina = Pagina::Setup;
             return;
         case F1:
@@ -482,6 +433,23 @@ private:
                           ora.tm_sec, Giorni[ora.tm_wday], ora.tm_mday, Mesi[ora.tm_mon], ora.tm_year + 1900);
         lcd.Posiziona(1, 1);
         lcd.Stampa(testo);
+        // A clock line shorter than the one drawn before it on this visit
+        // (after midnight "Gioved\x8D" follows "Mercoled\x8D") blanks what
+        // that one left behind its end; the columns it never wrote stay.
+        const std::string righe = std::string(testo) + "\n";
+        size_t inizio = 0;
+        for (int r = 1; r <= 3; ++r) {
+            const size_t fine = righe.find('\n', inizio);
+            const int lunga = int(fine - inizio);
+            int& prima = fineOrologio_[size_t(r - 1)];
+            if (lunga < prima) {
+                lcd.Posiziona(lunga + 1, r);
+                lcd.Stampa(std::string(size_t((prima < 20 ? prima : 20) - lunga), ' '));
+                ++codePulite;
+            }
+            prima = lunga;
+            inizio = fine + 1;
+        }
         ultimoSecondo_ = ora.tm_sec;
     }
     void TastoSetup(int k) {
@@ -496,6 +464,7 @@ private:
     long conta_ = 0;
     int digitati_ = 0;
     int ultimoSecondo_ = -1;
+    std::array<int, 3> fineOrologio_{};  // where each clock line ended; 0: not drawn on this visit
     int contaVolume_ = 0;
     bool beep0_;
     int volume0_;

@@ -1,23 +1,81 @@
-// The PC as the filter tests need it: it sees what is offered, and takes the
-// file away (RETRIEVE) or leaves it (GET).
+// The PC at the other end of the Kermit transfers, in place of the real
+// server: for each transfer, in order, it takes the offered LETTURE.TXT away
+// (RETRIEVE), gets it and leaves it (GET), or never comes, so that the
+// transfer waits until Esc on the keypad ends it. It notes what it found.
+//
+//   PCFinto pc;
+//   pc.rimuove = true;                                  // every transfer a RETRIEVE
+//   pc.coda = {PCFinto::Prende, PCFinto::Assente};      // or one behaviour per transfer
+//   pc.azione = [](Macchina& m) { ... };                // what else happens meanwhile
+//   b.m.kermit = &pc;
 #pragma once
-#include <cstdio>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Banco.h"
+#include "HOST/Console.h"
+#include "HOST/Macchina.h"
 
 struct PCFinto : ServizioKermit {
+    enum Comportamento { Ritira, Prende, Assente };
+    // The behaviours of the next transfers, in order.
+    std::deque<Comportamento> coda;
+    // Once the queue is empty: Ritira when set, else Prende.
     bool rimuove = false;
-    int chiamate = 0;
+    // Once the queue is empty the PC never comes at all: the transfer ends
+    // at once, counted in `inattesi`.
+    bool soloCoda = false;
+    // Runs at each transfer, once the PC has done.
+    std::function<void(Macchina&)> azione;
+
+    int chiamate = 0;  // transfers
+    int inattesi = 0;
+    // What the PC found at its last visit: whether a LETTURE.TXT was there to
+    // fetch, its bytes, those of LETTURE.OK (a folder reads as empty),
+    // whether a TMP.000 was left, and whether its removal of the copy
+    // succeeded.
+    bool presente = false;
     std::string offerto, tenuto;
     bool tmpPresente = false;
-    bool presente = false;  // a LETTURE.TXT was there to fetch
-    void Trasferisci(Macchina&) override {
+    bool preso = false;
+    // What each visit fetched, in order.
+    std::vector<std::string> offerti;
+
+    void Trasferisci(Macchina& m) override {
         ++chiamate;
-        presente = Esiste("LETTURE.TXT");
-        offerto = Leggi("LETTURE.TXT");
-        tenuto = Leggi("LETTURE.OK");
-        tmpPresente = Esiste("TMP.000");
-        if (rimuove) std::remove("LETTURE.TXT");
+        Comportamento c = rimuove ? Ritira : Prende;
+        if (!coda.empty()) {
+            c = coda.front();
+            coda.pop_front();
+        } else if (soloCoda) {
+            ++inattesi;
+            return;
+        }
+        if (c == Assente) {
+            // The keypad is the transfer's: only Esc counts.
+            while (m.PrendiTasto() != TASTO_ESC) {
+            }
+        } else {
+            presente = Esiste("LETTURE.TXT");
+            offerto = LeggiFile("LETTURE.TXT");
+            tenuto = LeggiFile("LETTURE.OK");
+            tmpPresente = Esiste("TMP.000");
+            offerti.push_back(offerto);
+            preso = c == Ritira && unlink("LETTURE.TXT") == 0;
+        }
+        if (azione) azione(m);
+    }
+
+private:
+    // What a Kermit GET of the name would fetch: nothing from anything but
+    // a plain file.
+    static std::string LeggiFile(const char* nome) {
+        std::error_code e;
+        return std::filesystem::is_regular_file(nome, e) ? Leggi(nome) : std::string();
     }
 };

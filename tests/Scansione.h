@@ -1,20 +1,24 @@
 // Scan steps for the scripted terminal: a code reaches the firmware's
 // scanner as a line from a source would, when the program next waits.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "Banco.h"
+#include "HOST/Macchina.h"
 
-inline void Scansione(Banco& b, const std::string& codice) {
+template <class T>
+void Scansione(BancoCon<T>& b, const std::string& codice) {
     b.terminale.Azione([codice](Macchina& m) {
         m.scanner.Riga(m, reinterpret_cast<const unsigned char*>(codice.data()), codice.size());
     });
 }
 
 // Checks one LCD line at this point of the script.
-inline void VerificaLinea(Banco& b, int riga, const std::string& atteso, const char* dove) {
+template <class T>
+void VerificaLinea(BancoCon<T>& b, int riga, const std::string& atteso, const char* dove) {
     b.terminale.Azione([riga, atteso, dove](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(riga)), 20), atteso)
-            << "line " << riga << " " << dove;
+        EXPECT_EQ(LineaDi(m, riga), atteso) << "line " << riga << " " << dove;
     });
 }

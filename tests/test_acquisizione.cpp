@@ -5,7 +5,9 @@
 #include <functional>
 #include <limits>
 
+#include "Attesi.h"
 #include "Banco.h"
+#include "FileGuasto.h"
 #include "MAGAZ/Acquisizione.h"
 #include "Scansione.h"
 #include "Variante.h"
@@ -14,26 +16,11 @@ namespace {
 
 enum : int { ESC = TASTO_ESC, ENTER = TASTO_ENTER, BS = TASTO_BACKSPACE, F1 = TASTO_F1, F4 = TASTO_F4 };
 
-const std::vector<std::string> PaginaDati = {
-    "Inserimento DATI    ", "Codice :            ", "____________________", "____                ",
-    "                    ", "                    ", "F4=Ritorno          ", "Num.Rec.:           ",
-};
+const std::vector<std::string> PaginaDati = attesi::SulloSchermo(attesi::PaginaDati);
+const std::vector<std::string> PaginaErrore = attesi::SulloSchermo(attesi::PaginaErrore);
 
-const std::vector<std::string> PaginaErrore = {
-    " *** ATTENZIONE *** ", "  Ora \x8A necessario  ", "uscire dal programma", "Per il riavvio succ.",
-    " scegliere  1.RUN e ", " dare ENT SCAN dopo ", "  aver selezionato  ", "il software coretto ",
-};
-
-// One line of LETTURE.TXT as this program writes it.
-std::string Record(const std::string& codice) {
-#if M90_RECORD_FISSO
-    std::string riga = codice.substr(0, 14);
-    riga.resize(14, ' ');
-    return riga + "\r\n";
-#else
-    return codice + "\r\n";
-#endif
-}
+using attesi::Record;
+using attesi::Riga;
 
 std::string Conteggio(const std::string& numero) {
     std::string riga = "Num.Rec.: [" + numero + "]";
@@ -41,20 +28,10 @@ std::string Conteggio(const std::string& numero) {
     return riga;
 }
 
-std::string Riga(const std::string& testo) {
-    std::string r = testo;
-    r.resize(20, ' ');
-    return r;
-}
-
 // Acquisition as the menu runs it: the cursor is hidden there.
 void Esegui(Banco& b) {
     b.m.stato.cursore = false;
-    try {
-        AccumulaBarcode();
-    } catch (const CopioneFinito&) {
-        ADD_FAILURE() << "the script ran out";
-    }
+    EXPECT_EQ(b.Esegui(AccumulaBarcode), Uscita::Ritorno());
     EXPECT_TRUE(b.terminale.copione.empty()) << "steps left over";
     EXPECT_FALSE(b.m.scanner.Acceso()) << "acquisition leaves the scanner off";
     EXPECT_FALSE(b.m.stato.cursore) << "and the cursor hidden";
@@ -271,39 +248,20 @@ TEST(Acquisizione, F1DalMenuEdEscTornaAlMenu) {
     VerificaLinea(b, 1, PaginaDati[0], "in acquisition");
     Scansione(b, "FROMMENU");
     b.terminale.Tasti({ESC});
-    VerificaLinea(b, 6, " F1 - Acquisizione  ", "back at the menu");
+    VerificaLinea(b, 6, attesi::PaginaMenu[5], "back at the menu");
     b.terminale.Tasti({ESC});
-    EXPECT_EQ(M90Main(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FROMMENU"));
 }
 
 namespace {
-
-// The PC's files, with every write after the first `riuscite` bytes failing
-// as on a full disk.
-class DiscoPieno : public FileDosPosix {
-public:
-    explicit DiscoPieno(int riuscite) : restano(riuscite) {}
-    int ScriviCarattere(int c, FileDos* f) override {
-        if (restano-- <= 0) return -1;
-        return FileDosPosix::ScriviCarattere(c, f);
-    }
-    int restano;
-};
 
 void FinisceConErrore(Banco& b) {
     b.terminale.Pausa();
     Scansione(b, "FIRST");
     b.terminale.Pausa();
     Scansione(b, "SECOND");
-    try {
-        AccumulaBarcode();
-        ADD_FAILURE() << "acquisition returned";
-    } catch (const ProgrammaFinito& fine) {
-        EXPECT_EQ(fine.stato, 0);
-    } catch (const CopioneFinito&) {
-        ADD_FAILURE() << "the script ran out";
-    }
+    EXPECT_EQ(b.Esegui(AccumulaBarcode), Uscita::Fine(0));
     EXPECT_EQ(b.Schermata(), PaginaErrore);
 }
 
@@ -316,10 +274,23 @@ TEST(Acquisizione, ErroreFataleSeIlFileNonSiApre) {
     EXPECT_TRUE(std::filesystem::is_directory("LETTURE.TXT"));
 }
 
+// The disk fills up after `riuscite` writes, wherever they fall: a record
+// is on the disk whole or not at all, as the failed close takes the append
+// back. CR LF is one write of LF.
 TEST(Acquisizione, ErroreFataleSeLaScritturaFallisce) {
-    // The first record fits, the second fails: the first stays, whole.
-    DiscoPieno disco(int(Record("FIRST").size()) - 1);  // CR LF is one write of LF
-    Banco b(disco);
-    FinisceConErrore(b);
-    EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FIRST"));
+    const int primo = int(Record("FIRST").size()) - 1, secondo = int(Record("SECOND").size()) - 1;
+    for (int riuscite = 0; riuscite < primo + secondo; ++riuscite) {
+        SCOPED_TRACE(std::to_string(riuscite) + " writes fit");
+        FileGuasto disco;
+        disco.GuastaDa(FileGuasto::Scrive, riuscite + 1);
+        Banco b(disco);
+        FinisceConErrore(b);
+        if (riuscite < primo) {
+            // The append created the file: it is removed again.
+            EXPECT_FALSE(Esiste("LETTURE.TXT"));
+        } else {
+            EXPECT_EQ(Leggi("LETTURE.TXT"), Record("FIRST"));
+        }
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
 }

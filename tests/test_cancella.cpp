@@ -5,59 +5,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 
+#include "Attesi.h"
 #include "Banco.h"
+#include "FileGuasto.h"
 #include "MAGAZ/Cancella.h"
 #include "MAGAZ/Record.h"
 
 namespace {
 
-const std::string Sopra = "\xC9" + std::string(18, '\xCD') + "\xBB";
-const std::string Sotto = "\xC8" + std::string(18, '\xCD') + "\xBC";
-
-const std::vector<std::string> Domanda = {
-    Sopra,
-    "\xBA   ELIMINAZIONE   \xBA",
-    "\xBA      RECORD      \xBA",
-    Sotto,
-    "  Vuoi  cancellare  ",
-    "   i record ?       ",
-    "       1 = S\x8D       ",
-    "       0 = NO      ",
-};
-
-const std::vector<std::string> Conferma = {
-    Sopra,
-    "\xBA      Record      \xBA",
-    "\xBA    Cancellati    \xBA",
-    Sotto,
-    "   Premi un tasto   ",
-    "   per continuare   ",
-    std::string(20, ' '),
-    std::string(19, ' '),
-};
-
-// A page as the LCD shows it: the last cell of line 8 is never written and
-// stays blank.
-std::vector<std::string> Sullo(const std::vector<std::string>& pagina) {
-    auto righe = pagina;
-    righe[7] += ' ';
-    return righe;
-}
+// The prompt and the confirmation as the LCD shows them: the last cell of
+// line 8 is never written and stays blank.
+const auto Domanda = attesi::SulloSchermo(attesi::PaginaCancella);
+const auto Conferma = attesi::SulloSchermo(attesi::PaginaCancellati);
 
 // Every cell but the last one, so that a page that misses a cell or shifts
 // a line shows it. The last one cannot be written without a scroll.
 void Scarabocchia(Macchina& m) {
     m.schermo.Posiziona(1, 1);
     for (int k = 0; k < Schermo::Righe * Schermo::Colonne - 1; ++k) m.schermo.Scrivi('X');
-}
-
-std::vector<std::string> Schermata(const Macchina& m) {
-    std::vector<std::string> righe;
-    for (int r = 1; r <= Schermo::Righe; ++r)
-        righe.emplace_back(reinterpret_cast<const char*>(m.schermo.Linea(r)), Schermo::Colonne);
-    return righe;
 }
 
 // The files of the folder that matter here, by name. A folder standing under
@@ -100,32 +68,28 @@ const Insieme QuattroGenerazioni = {
     {"LETTURE.002", "G2\r\n"},       {"LETTURE.003", "G3\r\n"},
 };
 
-// Runs the operation with the keys given; false when it wanted more.
+// Runs the operation with the keys given; false when it wanted more, or
+// did not return.
 bool Cancella(Banco& b) {
-    try {
-        CancellaDatiMagazzino();
-    } catch (const CopioneFinito&) {
-        return false;
-    }
-    return b.terminale.copione.empty();
+    return b.Esegui(CancellaDatiMagazzino) == Uscita::Ritorno() && b.terminale.copione.empty();
 }
 
 }  // namespace
 
 TEST(Cancella, LePagineCopronoLoSchermo) {
-    for (const auto* pagina : {&Domanda, &Conferma}) {
-        for (int r = 0; r < 7; ++r) EXPECT_EQ((*pagina)[r].size(), 20u) << r + 1;
-        EXPECT_EQ((*pagina)[7].size(), 19u);
+    for (const auto* pagina : {attesi::PaginaCancella, attesi::PaginaCancellati}) {
+        for (int r = 0; r < 7; ++r) EXPECT_EQ(std::strlen(pagina[r]), 20u) << r + 1;
+        EXPECT_EQ(std::strlen(pagina[7]), 19u);
     }
     Banco b;
     Prepara({{"LETTURE.TXT", "R\r\n"}});
     Scarabocchia(b.m);
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(Schermata(m), Sullo(Domanda));
+        EXPECT_EQ(SchermataDi(m), Domanda);
         Scarabocchia(m);
     });
     b.terminale.Tasti({'1'});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Conferma)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Conferma); });
     b.terminale.Tasti({'x'});
     EXPECT_TRUE(Cancella(b));
 }
@@ -166,7 +130,7 @@ TEST(Cancella, Rotazione) {
         EXPECT_TRUE(Cancella(b));
         EXPECT_EQ(Stato(), ConTrasmissione(caso.dopo));
         // The confirmation follows whatever the rotation achieved.
-        EXPECT_EQ(b.Schermata(), Sullo(Conferma));
+        EXPECT_EQ(b.Schermata(), Conferma);
         EXPECT_EQ(b.m.file.Aperti(), 0);
     }
 }
@@ -195,13 +159,13 @@ TEST(Cancella, SoloUnoEZeroLascianoLaDomanda) {
     Scarabocchia(b.m);
     for (int tasto : {27, 13, 8, 134, 135, 136, 137, int('2'), int('5'), int('9'), int('a'), int(' ')}) {
         b.terminale.Azione([tasto](Macchina& m) {
-            EXPECT_EQ(Schermata(m), Sullo(Domanda)) << "before key " << tasto;
+            EXPECT_EQ(SchermataDi(m), Domanda) << "before key " << tasto;
             EXPECT_EQ(m.file.Aperti(), 0);
             Scarabocchia(m);
         });
         b.terminale.Tasti({tasto});
     }
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Domanda)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Domanda); });
     b.terminale.Tasti({'0'});
     EXPECT_TRUE(Cancella(b));
     EXPECT_EQ(Stato(), prima);
@@ -224,7 +188,7 @@ TEST(Cancella, SenzaLettureNienteDomandaENessunTasto) {
         Prepara(prima);
         b.terminale.Pausa();
         b.terminale.Tasti({135, 27});
-        EXPECT_EQ(M90Main(), 0);
+        EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
         EXPECT_EQ(Stato(), prima);
     }
 }
@@ -245,53 +209,41 @@ TEST(Cancella, DalMenuConF2) {
     Prepara({{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}});
     b.terminale.Pausa();
     b.terminale.Tasti({135});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Domanda)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Domanda); });
     b.terminale.Tasti({'1'});
-    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(Schermata(m), Sullo(Conferma)); });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Conferma); });
     // ESC on the confirmation is taken by it; the next one ends the program.
     b.terminale.Tasti({27});
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(7)), 20), " F2 - Cancellazione ");
+        EXPECT_EQ(LineaDi(m, 7), attesi::PaginaMenu[6]);
     });
     b.terminale.Tasti({27});
-    EXPECT_EQ(M90Main(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_TRUE(b.terminale.copione.empty());
     EXPECT_EQ(Stato(), (Insieme{{"LETTURE.000", "R\r\n"}, {"LETTURE.001", "G0\r\n"}}));
 }
 
 namespace {
 
-// The real files, with every remove and rename written down; after `restanti`
-// of them the power goes: the process ends right there.
-class FileInterrotti : public FileDosPosix {
-public:
-    explicit FileInterrotti(int n = -1) : restanti(n) {}
-    int Rimuovi(const char* nome) override {
-        Taglio();
-        int esito = FileDosPosix::Rimuovi(nome);
-        fatti.push_back(std::string("remove ") + nome + " " + std::to_string(esito));
-        return esito;
-    }
-    int Rinomina(const char* vecchio, const char* nuovo) override {
-        Taglio();
-        int esito = FileDosPosix::Rinomina(vecchio, nuovo);
-        fatti.push_back(std::string("rename ") + vecchio + " " + nuovo + " " + std::to_string(esito));
-        return esito;
-    }
-    std::vector<std::string> fatti;
-    static constexpr int Spento = 99;
+// The real files, with every remove and rename written down.
+void AnnotaRimozioniERinomine(FileGuasto& file) {
+    file.Annota(FileGuasto::Rimuove);
+    file.Annota(FileGuasto::CambiaNome);
+}
 
-private:
-    void Taglio() {
-        if (restanti-- == 0) _exit(Spento);
-    }
-    int restanti;
-};
+std::vector<std::string> Fatti(const FileGuasto& file) {
+    std::vector<std::string> fatti;
+    for (const auto& c : file.diario)
+        fatti.push_back((c.op == FileGuasto::Rimuove ? "remove " + c.nome : "rename " + c.nome + " " + c.nuovo) +
+                        " " + std::to_string(c.esito));
+    return fatti;
+}
 
 }  // namespace
 
 TEST(Cancella, CinqueOperazioniInOrdineQualunqueEsito) {
-    FileInterrotti file;
+    FileGuasto file;
+    AnnotaRimozioniERinomine(file);
     Banco b(file);
     Prepara({{"LETTURE.TXT", "R\r\n"}, {"LETTURE.001", "G1\r\n"}});
     b.terminale.Tasti({'1', 'x'});
@@ -303,7 +255,7 @@ TEST(Cancella, CinqueOperazioniInOrdineQualunqueEsito) {
         "rename LETTURE.000 LETTURE.001 -1",
         "rename LETTURE.TXT LETTURE.000 0",
     };
-    EXPECT_EQ(file.fatti, attesi);
+    EXPECT_EQ(Fatti(file), attesi);
 }
 
 TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
@@ -320,24 +272,28 @@ TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
             if (figlio == 0) {
                 // The program on a terminal of its own; nothing of the test's
                 // state (the folder, the results) may be undone from here.
-                FileInterrotti file(passi);
+                // After `passi` removes and renames the power goes.
+                FileGuasto file;
+                AnnotaRimozioniERinomine(file);
+                file.Spegni(passi + 1);
                 TerminaleCopione terminale;
                 OrologioCopione orologio;
                 Macchina m{terminale, file, orologio};
                 m.Aggiungi(&terminale);
                 UsaMacchina(&m);
                 terminale.Tasti({'1', 'x'});
+                // Whatever happens, the child ends here: it must never go on
+                // to the test runner's next test.
                 try {
-                    CancellaDatiMagazzino();
+                    _exit(Esegui(CancellaDatiMagazzino) == Uscita::Ritorno() ? 0 : 1);
                 } catch (...) {
                     _exit(1);
                 }
-                _exit(0);
             }
             int stato = 0;
             ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
             ASSERT_TRUE(WIFEXITED(stato));
-            EXPECT_EQ(WEXITSTATUS(stato), passi < 5 ? FileInterrotti::Spento : 0);
+            EXPECT_EQ(WEXITSTATUS(stato), passi < 5 ? FileGuasto::Spento : 0);
 
             const Insieme dopo = Stato();
             for (const auto& [nome, dati] : *prima) {

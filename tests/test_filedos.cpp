@@ -304,15 +304,14 @@ TEST(FileDos, RimozioneERinominaSoloDiFilePiani) {
 // step of the transmission leaves the folder where it is, so that the
 // readings' name never becomes a folder.
 TEST(FileDos, UnaCartellaLETTUREOKNonDiventaLeLetture) {
-    // A RETRIEVE (PCFinto would read the folder as a file).
-    struct PCCheTogli : ServizioKermit {
-        void Trasferisci(Macchina&) override { unlink("LETTURE.TXT"); }
-    } pc;
+    PCFinto pc;
+    pc.rimuove = true;
     Banco b;
     b.m.kermit = &pc;
     ScriviTutto("LETTURE.TXT", "R\r\n");
     mkdir("LETTURE.OK", 0755);
     FiltraLetture();
+    EXPECT_TRUE(pc.preso);
     EXPECT_EQ(Tipo("LETTURE.OK"), 'd');
     EXPECT_NE(Tipo("LETTURE.TXT"), 'd');
     // Readings acquired after it go into a file again.

@@ -10,8 +10,10 @@
 #include <set>
 #include <sstream>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "FileGuasto.h"
+#include "PCFinto.h"
 #include "Scansione.h"
 #include "Variante.h"
 
@@ -26,12 +28,7 @@ const char* const Nomi[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTUR
                             "LETTURE.003", "LETTURE.OK"};
 
 // The line of one code in this program's layout, line end included.
-std::string Record(const std::string& codice) {
-    if (!M90_RECORD_FISSO) return codice + "\r\n";
-    std::string riga = codice.substr(0, 14);
-    riga.resize(14, ' ');
-    return riga + "\r\n";
-}
+using attesi::Record;
 
 std::string SenzaParentesi(const std::string& s) {
     std::string f;
@@ -77,22 +74,7 @@ struct Esito {
     bool preso = false;        // and took it away: those readings are the PC's now
 };
 
-// The PC: it looks at what is offered and takes it away or leaves it.
-struct PC : ServizioKermit {
-    bool rimuove = false;
-    Esito* esito = nullptr;
-    void Trasferisci(Macchina&) override {
-        ++esito->trasferimenti;
-        esito->offertoPresente = Esiste("LETTURE.TXT");
-        esito->offerto = Leggi("LETTURE.TXT");
-        if (rimuove) esito->preso = std::remove("LETTURE.TXT") == 0;
-    }
-};
-
-const std::vector<std::string> PaginaErrore = {
-    " *** ATTENZIONE *** ", "  Ora \x8A necessario  ", "uscire dal programma", "Per il riavvio succ.",
-    " scegliere  1.RUN e ", " dare ENT SCAN dopo ", "  aver selezionato  ", "il software coretto ",
-};
+const std::vector<std::string> PaginaErrore = attesi::SulloSchermo(attesi::PaginaErrore);
 
 // The starting disk of every session: readings and four generations, each
 // a file of whole records of its own codes; two readings carry brackets, so
@@ -122,11 +104,18 @@ const char* NomeSessione(Sessione s) {
 
 const std::vector<std::string> Scansioni = {"S1-0001", "S2-0002", "S3-0003-LUNGO-20CH", "S4-0004"};
 
+// What the PC found.
+void Visite(const PCFinto& pc, Esito& e) {
+    e.trasferimenti = pc.chiamate;
+    e.offertoPresente = pc.presente;
+    e.offerto = pc.offerto;
+    e.preso = pc.preso;
+}
+
 // One session from the program's start to its end, behind `file`.
 Esito Esegui(Banco& b, Sessione s) {
     Esito esito;
-    PC pc;
-    pc.esito = &esito;
+    PCFinto pc;
     pc.rimuove = s == Sessione::TrasmissioneRetrieve;
     b.m.kermit = &pc;
     for (const auto& [nome, dati] : Partenza()) ScriviTutto(nome, dati);
@@ -140,9 +129,9 @@ Esito Esegui(Banco& b, Sessione s) {
                 // The next wait comes after the record and the page: what the
                 // page shows now has been acknowledged.
                 b.terminale.Azione([&esito](Macchina& m) {
-                    std::string titolo(reinterpret_cast<const char*>(m.schermo.Linea(1)), 20);
+                    std::string titolo = LineaDi(m, 1);
                     std::string mostrato(reinterpret_cast<const char*>(m.schermo.Linea(5)), 40);
-                    if (titolo == "Inserimento DATI    " && !Spazi(mostrato).empty())
+                    if (titolo == attesi::PaginaDati[0] && !Spazi(mostrato).empty())
                         esito.confermati.push_back(Spazi(mostrato));
                 });
             }
@@ -158,22 +147,25 @@ Esito Esegui(Banco& b, Sessione s) {
             break;
     }
     b.terminale.Tasti({Esc});
-    try {
-        int stato = M90Main();
-        if (stato == 0 && b.terminale.copione.empty())
+    const Uscita u = b.Esegui();
+    switch (u.come) {
+    case Uscita::Come::Ritorno:
+        if (u.stato == 0 && b.terminale.copione.empty())
             esito.finito = true;
         else
-            esito.problema = "ended with status " + std::to_string(stato) + ", " +
+            esito.problema = "ended with status " + std::to_string(u.stato) + ", " +
                              std::to_string(b.terminale.copione.size()) + " steps of the script left";
-    } catch (const ProgrammaFinito& fine) {
-        if (fine.stato == 0 && b.Schermata() == PaginaErrore)
+        break;
+    case Uscita::Come::Fine:
+        if (u.stato == 0 && b.Schermata() == PaginaErrore)
             esito.fatale = true;
         else
-            esito.problema = "ended with status " + std::to_string(fine.stato) + " off the fatal page";
-    } catch (const CopioneFinito&) {
-        esito.problema = "the script ran out";
+            esito.problema = "ended with status " + std::to_string(u.stato) + " off the fatal page";
+        break;
+    case Uscita::Come::SenzaCopione: esito.problema = "the script ran out"; break;
     }
     b.m.kermit = nullptr;
+    Visite(pc, esito);
     return esito;
 }
 
@@ -316,13 +308,13 @@ TEST(Guasti, UnaLetturaCheFallisceNonOffreMezzaCopia) {
         UsaMacchina(&banco.m);
         ScriviTutto("LETTURE.TXT", letture);
         Esito e;
-        PC pc;
-        pc.esito = &e;
+        PCFinto pc;
         banco.m.kermit = &pc;
         banco.terminale.Pausa();
         banco.terminale.Tasti({F3, '0', Esc});
-        EXPECT_EQ(M90Main(), 0);
+        EXPECT_EQ(banco.Esegui(), Uscita::Ritorno(0));
         banco.m.kermit = nullptr;
+        Visite(pc, e);
         return e;
     };
     // The count of the calls: the copy reads in many blocks or characters;

@@ -1,22 +1,12 @@
 // The menu loop: start-up, the order of its tests, the exit.
 #include <gtest/gtest.h>
 
+#include "Attesi.h"
 #include "Banco.h"
-#include "PaginaMenu.h"
 
 namespace {
 
-const std::vector<std::string>& PaginaMenu = PaginaMenuAttesa();
-
-int Esegui(Banco& b) {
-    try {
-        return M90Main();
-    } catch (const CopioneFinito&) {
-        ADD_FAILURE() << "the script ran out";
-    }
-    (void)b;
-    return -1;
-}
+const std::vector<std::string> PaginaMenu = attesi::SulloSchermo(attesi::PaginaMenu);
 
 std::vector<std::pair<int, int>> Melodia(int primo, int passo) {
     std::vector<std::pair<int, int>> toni;
@@ -38,7 +28,7 @@ TEST(Menu, AvvioMenuEUscitaConEsc) {
         ScriviTutto("LOGO2.MAT", std::string(768, '\x22'));  // the exit reads the file again
     });
     b.terminale.Tasti({27});
-    EXPECT_EQ(Esegui(b), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(b.Schermata(), PaginaMenu);
     EXPECT_TRUE(b.m.stato.fontGrande);
     EXPECT_FALSE(b.m.stato.cursore);
@@ -55,7 +45,7 @@ TEST(Menu, SenzaLogoParteEFinisceNormalmente) {
     Banco b;
     b.terminale.Pausa();
     b.terminale.Tasti({27});
-    EXPECT_EQ(Esegui(b), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     for (int r = 0; r < 23; ++r)
         for (int k = 0; k < 32; ++k) ASSERT_EQ(b.m.schermo.Grafica(r)[k], 0);
 }
@@ -65,14 +55,14 @@ TEST(Menu, UnSoloTastoPremutoDuranteIlLogoVaPerso) {
         // One key waiting at the start is dropped; ESC then ends the program.
         Banco b;
         b.terminale.Tasti({27, 27});
-        EXPECT_EQ(Esegui(b), 0);
+        EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
         EXPECT_TRUE(b.terminale.copione.empty());
     }
     {
         // Of two waiting keys the second is the first menu choice.
         Banco b;
         b.terminale.Tasti({'5', 27});
-        EXPECT_EQ(Esegui(b), 0);
+        EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     }
 }
 
@@ -82,14 +72,14 @@ TEST(Menu, ITastiSenzaFunzioneRidisegnanoSoltantoIlMenu) {
     // Keys of no menu operation; each draws the menu again, over a scribble.
     for (int tasto : {int('5'), int('0'), 13, 137, int('a'), 8}) {
         b.terminale.Azione([](Macchina& m) {
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(5)), 20), "        MENU  '     ");
+            EXPECT_EQ(LineaDi(m, 5), PaginaMenu[4]);
             m.schermo.Posiziona(1, 5);
             m.schermo.Scrivi('X');
         });
         b.terminale.Tasti({tasto});
     }
     b.terminale.Tasti({27});
-    EXPECT_EQ(Esegui(b), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(b.Schermata(), PaginaMenu);
     EXPECT_TRUE(Esiste(".") && !Esiste("LETTURE.TXT"));
 }

@@ -20,6 +20,8 @@
 
 #include "Banco.h"
 #include "Modello.h"
+#include "PCFinto.h"
+#include "Scansione.h"
 
 namespace {
 
@@ -96,28 +98,12 @@ struct Corsa {
 };
 
 // The PC at the other end of each transfer, in the order the model expects
-// them: it takes the offered file away, gets it and leaves it, or never
-// comes, so the transfer waits until Esc on the keypad ends it.
-struct PCCasuale : ServizioKermit {
-    std::deque<PC> coda;
-    std::vector<std::string> ricevuti;
-    int inattesi = 0;
-    void Trasferisci(Macchina& m) override {
-        if (coda.empty()) {
-            ++inattesi;
-            return;
-        }
-        PC pc = coda.front();
-        coda.pop_front();
-        if (pc == PC::Assente) {
-            while (m.PrendiTasto() != ESC) {
-            }
-            return;
-        }
-        ricevuti.push_back(Leggi("LETTURE.TXT"));
-        if (pc == PC::Ritira) std::remove("LETTURE.TXT");
-    }
-};
+// them; a transfer the model did not expect finds no PC.
+void Prepara(PCFinto& pc, const std::deque<PC>& attesi) {
+    for (PC p : attesi)
+        pc.coda.push_back(p == PC::Ritira ? PCFinto::Ritira : p == PC::Prende ? PCFinto::Prende : PCFinto::Assente);
+    pc.soloCoda = true;
+}
 
 std::string Visibile(const std::string& byte, size_t massimo = 160) {
     std::string s;
@@ -158,8 +144,17 @@ struct Sessione {
     std::deque<PC> pc;  // one per transfer, in order
     // Statistics.
     long passi = 0, contate = 0, trasferimenti = 0;
+    long pulite = 0;  // clock lines blanked behind a shorter one, at a change of day
     std::map<std::string, long> scartate;
 };
+
+int UltimoGiorno(int anno, int mese) {
+    std::tm t{};
+    t.tm_year = anno - 1900, t.tm_mon = mese, t.tm_mday = 0;  // the day before the 1st of the next month
+    std::time_t sec = timegm(&t);
+    gmtime_r(&sec, &t);
+    return t.tm_mday;
+}
 
 class Generatore {
 public:
@@ -168,6 +163,13 @@ public:
     void Genera() {
         s_.anno = 1999 + Caso(32), s_.mese = 1 + Caso(12), s_.giorno = 1 + Caso(28);
         s_.ore = Caso(20), s_.minuti = Caso(60), s_.secondi = Caso(60);
+        if (Prob(30)) {
+            // Minutes before midnight, so that the ticks cross into the next
+            // day; now and then on the last day of a month or of the year.
+            s_.ore = 23, s_.minuti = 58 + Caso(2);
+            if (Prob(15)) s_.mese = 12;
+            if (Prob(40)) s_.giorno = UltimoGiorno(s_.anno, s_.mese);
+        }
         std::tm t{};
         t.tm_year = s_.anno - 1900, t.tm_mon = s_.mese - 1, t.tm_mday = s_.giorno;
         t.tm_hour = s_.ore, t.tm_min = s_.minuti, t.tm_sec = s_.secondi;
@@ -193,6 +195,7 @@ public:
             if (mod_.pagina != Pagina::Spento) corsa_->ultima = Foto(true);
         }
         s_.contate = long(mod_.contate.size());
+        s_.pulite = mod_.codePulite;
         for (const auto& [id, perche] : mod_.scartate) ++s_.scartate[perche];
     }
 
@@ -329,13 +332,7 @@ private:
         corsa_->ultima = Foto(false);
     }
     void Tic() {
-        // Within the day: the clock lines keep their length.
         int secondi = 1 + Caso(Prob(80) ? 3 : 200);
-        std::tm dopo = mod_.ora;
-        dopo.tm_sec += secondi;
-        std::time_t t = timegm(&dopo);
-        gmtime_r(&t, &dopo);
-        if (dopo.tm_mday != mod_.ora.tm_mday) return;
         mod_.Tic(secondi);
         corsa_->passi.push_back({Passo::Tic, 0, {}, secondi, 0, "clock +" + std::to_string(secondi) + " s"});
     }
@@ -478,7 +475,7 @@ private:
 
 class Esecuzione {
 public:
-    Esecuzione(Sessione& s, Banco& b, PCCasuale& pc) : s_(s), b_(b), pc_(pc) {}
+    Esecuzione(Sessione& s, Banco& b, PCFinto& pc) : s_(s), b_(b), pc_(pc) {}
 
     // Empty when the program did as the model says.
     std::string Esegui() {
@@ -489,14 +486,13 @@ public:
             for (size_t i = 0; i < corsa.passi.size(); ++i) Metti(corsa.passi[i], i);
             Fine fine = Fine::Copione;
             try {
-                M90Main();
-                fine = Fine::Esc;
+                const Uscita u = b_.Esegui();
+                if (u.come == Uscita::Come::Ritorno)
+                    fine = Fine::Esc;
+                else if (u.come == Uscita::Come::Fine)
+                    Errore(corsa.passi.size(), "the program ended with status " + std::to_string(u.stato));
             } catch (const Spegnimento&) {
                 fine = Fine::Spento;
-            } catch (const CopioneFinito&) {
-                fine = Fine::Copione;
-            } catch (const ProgrammaFinito& p) {
-                Errore(corsa.passi.size(), "the program ended with status " + std::to_string(p.stato));
             } catch (const Divergenza&) {
             }
             if (!errore_.empty()) return errore_;
@@ -533,9 +529,7 @@ private:
             t.Tasti({p.tasto});
             break;
         case Passo::Scansione:
-            t.Azione([codice = p.codice](Macchina& m) {
-                m.scanner.Riga(m, reinterpret_cast<const unsigned char*>(codice.data()), codice.size());
-            });
+            ::Scansione(b_, p.codice);
             break;
         case Passo::Tic:
             t.Azione([this, secondi = p.secondi](Macchina&) {
@@ -574,7 +568,7 @@ private:
         std::ostringstream d;
         if (a.schermo) {
             for (int r = 1; r <= 8; ++r) {
-                std::string vera(reinterpret_cast<const char*>(m.schermo.Linea(r)), 20);
+                std::string vera = LineaDi(m, r);
                 if (vera != a.righe[size_t(r - 1)])
                     d << "LCD line " << r << ": \"" << Visibile(vera) << "\", expected \""
                       << Visibile(a.righe[size_t(r - 1)]) << "\"\n";
@@ -601,9 +595,9 @@ private:
                   << Visibile(byte) << "\"\n";
             }
         }
-        if (pc_.ricevuti != a.offerti)
-            d << "the PC got " << pc_.ricevuti.size() << " files, expected " << a.offerti.size()
-              << (pc_.ricevuti.empty() ? "" : ", the last \"" + Visibile(pc_.ricevuti.back()) + "\"") << "\n";
+        if (pc_.offerti != a.offerti)
+            d << "the PC got " << pc_.offerti.size() << " files, expected " << a.offerti.size()
+              << (pc_.offerti.empty() ? "" : ", the last \"" + Visibile(pc_.offerti.back()) + "\"") << "\n";
         if (pc_.inattesi) d << pc_.inattesi << " transfers the model did not expect\n";
         // Every reading counted on the screen, on the disk where the model
         // says it stands.
@@ -621,7 +615,7 @@ private:
 
     Sessione& s_;
     Banco& b_;
-    PCCasuale& pc_;
+    PCFinto& pc_;
     size_t corsa_ = 0;
     std::string errore_;
 };
@@ -640,7 +634,7 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
     const long sessioni = DaAmbiente("M90_OPERATORE_SESSIONI", SessioniPerBlocco);
     const unsigned long primo =
         static_cast<unsigned long>(DaAmbiente("M90_OPERATORE_SEME", long(SemeDiNorma)) + GetParam() * sessioni);
-    long passi = 0, contate = 0, trasferimenti = 0, corse = 0;
+    long passi = 0, contate = 0, trasferimenti = 0, corse = 0, pulite = 0;
     std::map<std::string, long> scartate;
     for (long n = 0; n < sessioni; ++n) {
         Sessione s;
@@ -651,8 +645,8 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
         Banco b;
         b.orologio.Imposta(s.anno, s.mese, s.giorno, s.ore, s.minuti, s.secondi);
         for (const auto& [nome, byte] : s.iniziali) ScriviTutto(nome, byte);
-        PCCasuale pc;
-        pc.coda = s.pc;
+        PCFinto pc;
+        Prepara(pc, s.pc);
         b.m.kermit = &pc;
         std::string errore = Esecuzione(s, b, pc).Esegui();
         if (!errore.empty()) {
@@ -661,12 +655,13 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
                           << " --gtest_filter='*Operatore*/0'";
             return;
         }
-        passi += s.passi, contate += s.contate, trasferimenti += s.trasferimenti;
+        passi += s.passi, contate += s.contate, trasferimenti += s.trasferimenti, pulite += s.pulite;
         corse += long(s.corse.size());
         for (const auto& [perche, quante] : s.scartate) scartate[perche] += quante;
     }
     std::cout << sessioni << " sessions from seed " << primo << ", " << corse << " runs, " << passi
-              << " checked steps, " << contate << " readings counted, " << trasferimenti << " transfers\n";
+              << " checked steps, " << contate << " readings counted, " << trasferimenti << " transfers, " << pulite
+              << " clock lines blanked behind a shorter one\n";
     for (const auto& [perche, quante] : scartate) std::cout << "  dropped on purpose: " << quante << ", " << perche << "\n";
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "FileGuasto.h"
 #include "MAGAZ/Record.h"
@@ -65,6 +66,11 @@ TEST(Record, PrimoRecordCreaIlFileConUnaRigaPerCaso) {
         EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 1);
         EXPECT_EQ(b.m.file.Aperti(), 0);
     }
+}
+
+// The record the other tests and the model expect is the one of this table.
+TEST(Record, IlRecordAttesoEQuelloDellaTabella) {
+    for (const auto& caso : CasiRecord) EXPECT_EQ(attesi::Record(caso.codice), Riga(caso)) << caso.nome;
 }
 
 TEST(Record, OgniCodiceAccodatoRestaUnaRiga) {

@@ -8,61 +8,31 @@
 #include <cstring>
 
 #include "Banco.h"
+#include "FileGuasto.h"
 #include "PCFinto.h"
 #include "MAGAZ/Trasmissione.h"
 
 namespace {
 
-// The PC's files, with a signal that comes right after one chosen call.
-class FileConSegnale : public FileDosPosix {
-public:
-    enum Momento { Mai, Copia, Rimozione, Accantonamento, Copiata };
-    Momento momento = Mai;
-    int segnale = SIGTERM;
-    TerminaleCopione* terminale = nullptr;
+// The moments of the transmission's file calls at which a signal comes,
+// right after the call.
+enum Momento { Mai, Copia, Rimozione, Accantonamento, Copiata };
 
-    int ScriviCarattere(int c, FileDos* f) override {
-        int esito = FileDosPosix::ScriviCarattere(c, f);
-        Arriva(Copia);
-        return esito;
-    }
-    int Rimuovi(const char* nome) override {
-        int esito = FileDosPosix::Rimuovi(nome);
-        if (!std::strcmp(nome, "LETTURE.OK")) Arriva(Rimozione);
-        return esito;
-    }
-    int Rinomina(const char* vecchio, const char* nuovo) override {
-        int esito = FileDosPosix::Rinomina(vecchio, nuovo);
-        if (!std::strcmp(vecchio, "LETTURE.TXT") && !std::strcmp(nuovo, "LETTURE.OK")) Arriva(Accantonamento);
-        if (!std::strcmp(vecchio, "TMP.000") && !std::strcmp(nuovo, "LETTURE.TXT")) Arriva(Copiata);
-        return esito;
-    }
+Momento DopoLaChiamata(const FileGuasto::Chiamata& c) {
+    if (c.op == FileGuasto::Scrive) return Copia;
+    if (c.op == FileGuasto::Rimuove && c.nome == "LETTURE.OK") return Rimozione;
+    if (c.op == FileGuasto::CambiaNome && c.nome == "LETTURE.TXT" && c.nuovo == "LETTURE.OK") return Accantonamento;
+    if (c.op == FileGuasto::CambiaNome && c.nome == "TMP.000" && c.nuovo == "LETTURE.TXT") return Copiata;
+    return Mai;
+}
 
-private:
-    void Arriva(Momento m) {
-        if (m == momento && !terminale->segnale) terminale->segnale = segnale;
-    }
-};
-
-// The PC takes the copy (RETRIEVE) or leaves it (GET); a signal comes while
-// the transfer runs, and the server ends as the PC's Kermit service ends it.
-struct PCInterrotto : PCFinto {
-    int segnale = 0;
-    void Trasferisci(Macchina& m) override {
-        PCFinto::Trasferisci(m);
-        static_cast<TerminaleCopione&>(m.terminale).segnale = segnale;
-    }
-};
-
-// Runs the transmission to the program's end; its exit status, or -1 when
-// it did not end.
-int Trasmetti() {
-    try {
-        FiltraLetture();
-    } catch (const ProgrammaFinito& f) {
-        return f.stato;
-    }
-    return -1;
+// The PC's files, with a SIGTERM that comes right after the call of the
+// moment: the first of them, if it repeats.
+void SegnaleDopo(FileGuasto& file, TerminaleCopione& terminale, Momento momento) {
+    for (auto op : {FileGuasto::Scrive, FileGuasto::Rimuove, FileGuasto::CambiaNome}) file.Annota(op);
+    file.dopo = [&terminale, momento](const FileGuasto::Chiamata& c) {
+        if (DopoLaChiamata(c) == momento && !terminale.segnale) terminale.segnale = SIGTERM;
+    };
 }
 
 const char Letture[] = "[A]1\r\n[B]2\r\n";
@@ -90,12 +60,14 @@ TEST(Segnali, DuranteIlTrasferimentoLeLettureTornanoAlLoroNome) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Banco b;
-        PCInterrotto pc;
+        // A signal comes while the transfer runs, and the server ends as the
+        // PC's Kermit service ends it.
+        PCFinto pc;
         pc.rimuove = caso.rimuove;
-        pc.segnale = caso.segnale;
+        pc.azione = [&b, &caso](Macchina&) { b.terminale.segnale = caso.segnale; };
         b.m.kermit = &pc;
         ScriviTutto("LETTURE.TXT", Letture);
-        EXPECT_EQ(Trasmetti(), 128 + caso.segnale);
+        EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Fine(128 + caso.segnale));
         EXPECT_EQ(pc.chiamate, 1);
         EXPECT_EQ(pc.offerto, Filtrata);
         EXPECT_EQ(Leggi("LETTURE.TXT"), caso.txt);
@@ -115,31 +87,29 @@ TEST(Segnali, DuranteIlTrasferimentoLeLettureTornanoAlLoroNome) {
 // A signal after the copy took that name leaves what a transfer that no PC
 // took leaves.
 TEST(Segnali, PrimaDelTrasferimentoNessunServerELettureAlLoroPosto) {
-    using M = FileConSegnale::Momento;
     struct Caso {
         const char* nome;
-        M momento;
+        Momento momento;
         const char* txt;
         const char* ok;  // nullptr: none
         bool tmp;        // TMP.000 left: the whole filtered copy
     };
     const Caso casi[] = {
-        {"during the copy: ends at its close", M::Copia, Letture, "vecchie\r\n", true},
-        {"at the removal of LETTURE.OK: ends right after it", M::Rimozione, Letture, nullptr, true},
-        {"at the readings' rename to LETTURE.OK", M::Accantonamento, Letture, nullptr, false},
-        {"once the copy is LETTURE.TXT: the copy no PC saw goes", M::Copiata, Letture, nullptr, false},
+        {"during the copy: ends at its close", Copia, Letture, "vecchie\r\n", true},
+        {"at the removal of LETTURE.OK: ends right after it", Rimozione, Letture, nullptr, true},
+        {"at the readings' rename to LETTURE.OK", Accantonamento, Letture, nullptr, false},
+        {"once the copy is LETTURE.TXT: the copy no PC saw goes", Copiata, Letture, nullptr, false},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        FileConSegnale file;
-        file.momento = caso.momento;
+        FileGuasto file;
         Banco b(file);
-        file.terminale = &b.terminale;
+        SegnaleDopo(file, b.terminale, caso.momento);
         PCFinto pc;
         b.m.kermit = &pc;
         ScriviTutto("LETTURE.TXT", Letture);
         ScriviTutto("LETTURE.OK", "vecchie\r\n");
-        EXPECT_EQ(Trasmetti(), 128 + SIGTERM);
+        EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Fine(128 + SIGTERM));
         EXPECT_EQ(pc.chiamate, 0);
         EXPECT_EQ(Leggi("LETTURE.TXT"), caso.txt);
         EXPECT_EQ(Esiste("LETTURE.OK"), caso.ok != nullptr);
@@ -162,13 +132,8 @@ TEST(Segnali, DopoLaTrasmissioneISegnaliFinisconoComePrima) {
     pc.rimuove = true;
     b.m.kermit = &pc;
     ScriviTutto("LETTURE.TXT", Letture);
-    EXPECT_EQ(Trasmetti(), -1);
+    EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Ritorno());
     EXPECT_EQ(Leggi("LETTURE.TXT"), Letture);
     b.terminale.segnale = SIGINT;
-    try {
-        b.m.PuntoSicuro();
-        ADD_FAILURE() << "the program went on";
-    } catch (const ProgrammaFinito& f) {
-        EXPECT_EQ(f.stato, 128 + SIGINT);
-    }
+    EXPECT_EQ(b.Esegui([&b] { b.m.PuntoSicuro(); }), Uscita::Fine(128 + SIGINT)) << "the program went on";
 }

@@ -1,26 +1,18 @@
 // The setup page: the live clock, the beep switch and the volume steps.
 #include <gtest/gtest.h>
 
+#include "Attesi.h"
 #include "Banco.h"
 #include "MORVIKB/Setup.h"
-#include "PaginaMenu.h"
 #include "Variante.h"
 
 namespace {
 
 // A screen line as 20 bytes: the text, then blanks.
-std::string Riga(const std::string& testo) { return testo + std::string(20 - testo.size(), ' '); }
+using attesi::Riga;
 
-const std::vector<std::string> Pagina = {
-    "                ",
-    "                ",
-    "                ",
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
-    "\xBA  Setup  M90  \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
-    " 6  Beep Volume ",
-    "7/8 Beep ON/OFF",
-};
+// The page's lines as drawn, 16 columns each.
+const std::vector<std::string> Pagina = attesi::Righe(attesi::PaginaSetup);
 
 // The beep and volume services of Int 21h, in the order they were called.
 struct SpiaBeep : Osservatore {
@@ -36,22 +28,9 @@ std::vector<std::pair<int, int>> Volumi(std::initializer_list<int> livelli) {
     return v;
 }
 
+// The page until it closes.
 void Apri(Banco& b, short* conta) {
-    try {
-        VisualizzaSetup(conta);
-    } catch (const CopioneFinito&) {
-        ADD_FAILURE() << "the script ran out: the page did not close";
-    }
-    (void)b;
-}
-
-int Esegui() {
-    try {
-        return M90Main();
-    } catch (const CopioneFinito&) {
-        ADD_FAILURE() << "the script ran out";
-    }
-    return -1;
+    EXPECT_EQ(b.Esegui([conta] { VisualizzaSetup(conta); }), Uscita::Ritorno()) << "the page did not close";
 }
 
 }  // namespace
@@ -114,7 +93,7 @@ TEST(Setup, IlVolumeSegueIlContatoreDelMenu) {
         b.terminale.Tasti({27});
         b.terminale.Tasti("96");
         b.terminale.Tasti({137, 27});
-        EXPECT_EQ(Esegui(), 0);
+        EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
         EXPECT_EQ(spia.chiamate, Volumi({0, 1, 2}));
         EXPECT_EQ(b.m.stato.volume, 2);
     }
@@ -145,16 +124,16 @@ TEST(Setup, GliAltriTastiNonFannoNullaEdEscTornaAlMenu) {
     // the program; here they are read and dropped.
     b.terminale.Tasti({'9', 13, 134, 135, 136, '0', '1', '5', 'a', 8, 0, 255});
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(5)), 16), Pagina[4]);
+        EXPECT_EQ(LineaDi(m, 5).substr(0, 16), Pagina[4]);
     });
     b.terminale.Tasti({27});  // back to the menu, the program goes on
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(5)), 20), "        MENU  '     ");
+        EXPECT_EQ(LineaDi(m, 5), attesi::PaginaMenu[4]);
         EXPECT_FALSE(m.stato.fontGrande);
     });
     b.terminale.Tasti({'9', 137});  // F4 closes the page too
     b.terminale.Tasti({27});
-    EXPECT_EQ(Esegui(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_TRUE(b.terminale.copione.empty());
     EXPECT_TRUE(spia.chiamate.empty());
     EXPECT_EQ(b.terminale.toni.size(), 18u);  // both melodies: the end came from the menu
@@ -217,7 +196,7 @@ TEST(Setup, IlCambioDiGiornoEDiMeseADisplayAperto) {
 }
 
 TEST(Setup, LaPaginaDiSediciColonneLasciaIlMenuAlMargine) {
-    const std::vector<std::string>& menu = PaginaMenuAttesa();
+    const std::vector<std::string> menu = attesi::SulloSchermo(attesi::PaginaMenu);
     Banco b;
     b.orologio.Imposta(2008, 3, 5, 9, 0, 0);  // Mercoledì: line 2 reaches column 17
     b.terminale.Pausa();
@@ -236,5 +215,5 @@ TEST(Setup, LaPaginaDiSediciColonneLasciaIlMenuAlMargine) {
         EXPECT_EQ(b.Linea(2), "  Data: Gioved\x8D  " + menu[1].substr(17));
     });
     b.terminale.Tasti({27, 27});
-    EXPECT_EQ(Esegui(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
 }

@@ -17,7 +17,9 @@
 #include <cstring>
 #include <thread>
 
+#include "Attesi.h"
 #include "Banco.h"
+#include "FileGuasto.h"
 #include "PCFinto.h"
 #include "HOST/PC/Kermit.h"
 #include "MAGAZ/Trasmissione.h"
@@ -94,48 +96,31 @@ TEST(Filtro, SenzaLettureNienteCambiaENessunTrasferimento) {
     EXPECT_EQ(Leggi("LETTURE.OK"), "R\r\n");
 }
 
-// The PC's files, with writes to TMP.000 that fail from the n-th byte on, or
-// a TMP.000 that cannot be created, or a close of it that fails.
-class FileTMPGuasto : public FileDosPosix {
-public:
-    enum Guasto { Apertura, Scrittura, Chiusura } guasto;
-    explicit FileTMPGuasto(Guasto g) : guasto(g) {}
-    FileDos* Apri(const char* nome, const char* modo) override {
-        FileDos* f = nullptr;
-        bool tmp = !std::strcmp(nome, "TMP.000");
-        if (tmp && guasto == Apertura) return nullptr;
-        f = FileDosPosix::Apri(nome, modo);
-        if (tmp) tmp_ = f;
-        return f;
-    }
-    int ScriviCarattere(int c, FileDos* f) override {
-        if (f == tmp_ && guasto == Scrittura && ++scritti_ > 3) return -1;
-        return FileDosPosix::ScriviCarattere(c, f);
-    }
-    int Chiudi(FileDos* f) override {
-        int esito = FileDosPosix::Chiudi(f);
-        if (f == tmp_) {
-            tmp_ = nullptr;
-            if (guasto == Chiusura) return -1;
-        }
-        return esito;
-    }
-
-private:
-    FileDos* tmp_ = nullptr;
-    int scritti_ = 0;
-};
-
+// A copy that cannot be made whole: TMP.000 cannot be created, its writes
+// fail from the fourth byte on as on a disk that filled up, or its close
+// fails.
 TEST(Filtro, UnaCopiaNonInteraNonVieneOfferta) {
-    for (auto guasto : {FileTMPGuasto::Apertura, FileTMPGuasto::Scrittura, FileTMPGuasto::Chiusura}) {
+    enum Guasto { Apertura, Scrittura, Chiusura };
+    for (Guasto guasto : {Apertura, Scrittura, Chiusura}) {
         SCOPED_TRACE(int(guasto));
-        FileTMPGuasto file(guasto);
+        FileGuasto file;
+        switch (guasto) {
+        case Apertura:
+            for (auto op : {FileGuasto::ApreRb, FileGuasto::ApreRt, FileGuasto::ApreWt, FileGuasto::ApreAt})
+                file.Guasta(op, FileGuasto::Sempre, "TMP.000");
+            break;
+        case Scrittura: file.GuastaDa(FileGuasto::Scrive, 4, "TMP.000"); break;
+        case Chiusura: file.Guasta(FileGuasto::Chiude, FileGuasto::Sempre, "TMP.000"); break;
+        }
         Banco b(file);
         PCFinto pc;
         b.m.kermit = &pc;
         ScriviTutto("LETTURE.TXT", "ABCDEFGHIJKLMN\r\n");
         ScriviTutto("LETTURE.OK", "R\r\n");
         FiltraLetture();
+        EXPECT_GT(file.Falliti(guasto == Apertura ? FileGuasto::ApreWt : guasto == Scrittura ? FileGuasto::Scrive
+                                                                                              : FileGuasto::Chiude),
+                  0);
         EXPECT_EQ(pc.chiamate, 0);
         EXPECT_EQ(Leggi("LETTURE.TXT"), "ABCDEFGHIJKLMN\r\n");
         EXPECT_EQ(Leggi("LETTURE.OK"), "R\r\n");
@@ -153,10 +138,10 @@ TEST(Filtro, F3AlMenuTrasmetteEPoiTornaAlMenu) {
     // The deletion prompt follows the transfer in the same pass: '0' keeps the readings.
     b.terminale.Tasti({136});
     b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.schermo.Linea(5)), 20), "  Vuoi  cancellare  ");
+        EXPECT_EQ(LineaDi(m, 5), attesi::PaginaCancella[4]);
     });
     b.terminale.Tasti({'0', 27});
-    EXPECT_EQ(M90Main(), 0);
+    EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(pc.chiamate, 1);
     EXPECT_EQ(pc.offerto, "7\r\n");
 }
@@ -170,18 +155,9 @@ public:
     TerminalePaziente() { pazienteNelTrasferimento = true; }
 };
 
-struct BancoKermit {
-    CartellaTemporanea cartella;
-    TerminalePaziente terminale;
-    FileDosPosix file;
-    OrologioCopione orologio;
-    Macchina m{terminale, file, orologio};
+// The bench with that operator, and the settings the server reads.
+struct BancoKermit : BancoCon<TerminalePaziente> {
     Impostazioni impostazioni;
-    BancoKermit() {
-        m.Aggiungi(&terminale);
-        UsaMacchina(&m);
-    }
-    ~BancoKermit() { UsaMacchina(nullptr); }
 };
 
 std::string Sorgenti() { return std::filesystem::path(__FILE__).parent_path().parent_path().string(); }

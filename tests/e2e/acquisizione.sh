@@ -10,34 +10,21 @@ if [ ! -x "$programma" ]; then
   exit 77
 fi
 cartella=$(mktemp -d /tmp/m90-e2e-acq-XXXXXX)
-presa="m90-acquisizione-$$"
+. "$(dirname "$0")/aiuti/tmux.sh"
 pulisci() {
   exec 3>&- 2>/dev/null || true
-  tmux -L "$presa" kill-server 2>/dev/null || true
   rm -rf "$cartella"
 }
-trap pulisci EXIT
-
-schermo() { tmux -L "$presa" capture-pane -p -t acq 2>/dev/null || true; }
-# Waits up to 10 s for a text on the screen.
-aspetta() {
-  for _ in $(seq 1 200); do
-    if schermo | grep -qF -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  echo "FAIL: \"$1\" never appeared; the screen:" >&2
-  schermo >&2
-  exit 1
-}
+tmux_inizio acquisizione pulisci
 
 mkfifo "$cartella/SCANNER"
-tmux -L "$presa" new-session -d -s acq -x 100 -y 40 \
+tm new-session -d -s m90 -x 100 -y 40 \
   "cd '$cartella' && LANG=C.UTF-8 M90_SCANNER='$cartella/SCANNER' '$programma'; echo \$? > '$cartella/uscita'"
 aspetta "F1 - Acquisizione"
 # A key that is already waiting when the menu comes up is dropped: give the
 # start-up its moment.
 sleep 0.3
-tmux -L "$presa" send-keys -t acq F1
+tasti F1
 aspetta "Inserimento DATI"
 aspetta "[0000]"
 
@@ -46,8 +33,8 @@ exec 3>"$cartella/SCANNER"
 printf 'A111\nB222\r\nC333\r' >&3
 aspetta "[0003]"
 aspetta "C333"
-tmux -L "$presa" send-keys -t acq -l "T44"
-tmux -L "$presa" send-keys -t acq Enter
+tasti -l "T44"
+tasti Enter
 aspetta "[0004]"
 printf 'LAST\n' >&3
 aspetta "[0005]"
@@ -61,12 +48,8 @@ if [ "$atteso" != "$scritto" ]; then
 fi
 
 # ESC leaves acquisition, ESC at the menu ends the program.
-tmux -L "$presa" send-keys -t acq Escape
+tasti Escape
 aspetta "F1 - Acquisizione"
-tmux -L "$presa" send-keys -t acq Escape
-for _ in $(seq 1 200); do [ -s "$cartella/uscita" ] && break; sleep 0.05; done
-if [ ! -s "$cartella/uscita" ]; then
-  echo "FAIL: the program did not end" >&2
-  exit 1
-fi
+tasti Escape
+uscita "$cartella/uscita" >/dev/null
 echo "PASS"

@@ -13,13 +13,9 @@ fi
 base=$(mktemp -d /tmp/m90-e2e-cancella-XXXXXX)
 disco=$base/disk
 mkdir "$disco"
-sock=m90-cancella-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-pulisci() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$base"
-}
-trap pulisci EXIT
+. "$(dirname "$0")/aiuti/tmux.sh"
+pulisci() { rm -rf "$base"; }
+tmux_inizio cancella pulisci
 
 printf 'R1            \r\nR2            \r\n' >"$disco/LETTURE.TXT"
 for g in 0 1 2 3; do printf 'G%s\r\n' "$g" >"$disco/LETTURE.00$g"; done
@@ -29,17 +25,6 @@ if [ -f "$build/LOGO2.MAT" ]; then cp "$build/LOGO2.MAT" "$disco/"; fi
 tm new-session -d -s m90 -x 80 -y 30 -c "$disco" \
   "env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$programma'; echo \$? >'$base/stato'"
 
-schermo() { tm capture-pane -p -t m90 2>/dev/null || true; }
-# Waits up to 20 s for a text on the terminal.
-aspetta() {
-  for _ in $(seq 200); do
-    if schermo | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: \"$1\" never shown; the terminal shows:" >&2
-  schermo >&2
-  exit 1
-}
 contenuto() { [ -e "$disco/$1" ] && cat "$disco/$1" || echo "<assente>"; }
 atteso() {
   local nome=$1 dati=$2
@@ -49,17 +34,17 @@ atteso() {
   fi
 }
 
-aspetta "F2 - Cancellazione"
+aspetta "F2 - Cancellazione" 20
 sleep 0.3  # past the start-up poll, which drops one key
-tm send-keys -t m90 F2
-aspetta "ELIMINAZIONE"
-aspetta "1 = Sì"
+tasti F2
+aspetta "ELIMINAZIONE" 20
+aspetta "1 = Sì" 20
 atteso LETTURE.TXT 'R1            \r\nR2            \r\n'
 
-tm send-keys -t m90 1
-aspetta "Cancellati"
-tm send-keys -t m90 Escape   # taken by the confirmation, not by the menu
-aspetta "F2 - Cancellazione"
+tasti 1
+aspetta "Cancellati" 20
+tasti Escape   # taken by the confirmation, not by the menu
+aspetta "F2 - Cancellazione" 20
 sleep 0.3
 [ -e "$base/stato" ] && { echo "FAIL: the key after the confirmation ended the program" >&2; exit 1; }
 
@@ -70,7 +55,6 @@ atteso LETTURE.002 'G1\r\n'
 atteso LETTURE.003 'G2\r\n'
 atteso LETTURE.OK 'OK\r\n'
 
-tm send-keys -t m90 Escape
-for _ in $(seq 200); do [ -e "$base/stato" ] && break; sleep 0.1; done
-[ -e "$base/stato" ] || { echo "FAIL: the program did not end on ESC" >&2; exit 1; }
+tasti Escape
+aspetta_uscita "$base/stato" 20 >/dev/null || fallito "the program did not end on ESC"
 echo "ok"

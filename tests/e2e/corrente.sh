@@ -21,45 +21,39 @@ preleva="$sorgenti/pc/preleva-letture"
 tagli=${M90_TAGLI:-26}
 lavoratori=8
 base=$(mktemp -d /tmp/m90-e2e-corrente-XXXXXX)
-presa="m90-corrente-$$"
 . "$(dirname "$0")/aiuti/tmux.sh"
 
+# The workers' servers go by themselves (tmux_inizio); their other children here.
 pulisci() {
-  local w
-  for w in $(seq 1 $lavoratori); do tmux -L "$presa-$w" kill-server 2>/dev/null; done
   jobs -p | xargs -r kill -9 2>/dev/null
   rm -rf "$base"
 }
-trap pulisci EXIT
+tmux_inizio corrente pulisci
 
 # One terminal with its own disk, cut `tagli` times.
 lavora() {
   local id=$1 programma=$2 fisso=$3
   local cartella=$base/w$id disco=$base/w$id/disk pc=$base/w$id/pc
-  local sock=$presa-$id porta=$((20000 + ($$ % 1400) * 8 + id))
+  local porta=$((20000 + ($$ % 1400) * 8 + id))
   local seq=0 k
   RANDOM=$(( ($$ * 31 + id * 7919) % 32768 ))
   mkdir -p "$disco" "$pc"
   mkfifo "$cartella/SCANNER"
   : >"$cartella/confermati"
-  tm() { tmux -L "$sock" -f /dev/null "$@"; }
-  schermo() { tm capture-pane -p -t m 2>/dev/null; }
-  aspetta() {
-    local _
-    for _ in $(seq 1 200); do
-      schermo | grep -qF -- "$1" && return 0
-      sleep 0.05
-    done
-    echo "FAIL w$id: \"$1\" never appeared; the screen:"
+  # This worker runs in a subshell of its own: its server, and its failure
+  # report, which names it.
+  tmux_usa "w$id"
+  fallito() {
+    echo "FAIL w$id: $*; the screen:"
     schermo
     return 1
   }
   for k in $(seq 1 "$tagli"); do
-    tm new-session -d -s m -x 100 -y 40 \
+    tm new-session -d -s m90 -x 100 -y 40 \
       "cd '$disco' && LANG=C.UTF-8 M90_SCANNER='$cartella/SCANNER' M90_KERMIT_PORT=$porta M90_KERMIT_TIMEOUT=20 exec '$build/$programma'"
     aspetta "F1 - Acquisizione" || return 1
     local pid
-    pid=$(tm display -p -t m '#{pane_pid}')
+    pid=$(tm display -p -t m90 '#{pane_pid}')
     sleep 0.3  # the start drops a key that waits as the menu comes up
     local tipo=raffica scelta=$((RANDOM % 4)) attesa
     if [ -e "$disco/LETTURE.TXT" ]; then
@@ -75,7 +69,7 @@ lavora() {
         : >"$cartella/raffica"
         for c in $(seq 1 $n); do printf 'W%d-%06d\n' "$id" $((seq + c)) >>"$cartella/raffica"; done
         seq=$((seq + n))
-        tm send-keys -t m F1
+        tasti F1
         aspetta "[$(printf %04d "$inizio")]" || return 1
         timeout 5 cat "$cartella/raffica" >"$cartella/SCANNER"
         # Around a millisecond a record here: most cuts fall inside the burst.
@@ -86,7 +80,7 @@ lavora() {
         argomenti=("$cartella/schermo" "$cartella/raffica" "$inizio")
         ;;
       rotazione)
-        tm send-keys -t m F2
+        tasti F2
         aspetta "ELIMINAZIONE" || return 1
         python3 "$verifica" prima-rotazione "$cartella" "$disco" "$pc" "$fisso" || return 1
         # The five steps take about a millisecond: half the cuts come at once
@@ -94,17 +88,17 @@ lavora() {
         attesa=$(printf '0.%04d' $((RANDOM % 60)))
         if [ $((RANDOM % 2)) -eq 0 ]; then
           attesa=0
-          tm send-keys -t m 1
+          tasti 1
           kill -9 "$pid"
         else
-          tm send-keys -t m 1
+          tasti 1
           sleep "$attesa"
           kill -9 "$pid"
         fi
         ;;
       trasmissione)
         python3 "$verifica" prima-trasmissione "$cartella" "$disco" "$pc" "$fisso" || return 1
-        tm send-keys -t m F3
+        tasti F3
         aspetta "Kermit: waiting" || return 1
         local tieni=()
         [ $((RANDOM % 2)) -eq 0 ] && tieni=(--keep)
@@ -117,9 +111,8 @@ lavora() {
         ;;
     esac
     # The pane goes with the program.
-    local _
-    for _ in $(seq 1 100); do tm has-session -t m 2>/dev/null || break; sleep 0.05; done
-    tmux_fine "$sock"
+    aspetta_chiusa 5 || true
+    tmux_fine "$M90_PRESA"
     local esito
     esito=$(python3 "$verifica" dopo "$cartella" "$disco" "$pc" "$fisso" "$tipo" "${argomenti[@]}") || {
       echo "w$id cut $k ($tipo after ${attesa}s): $esito"

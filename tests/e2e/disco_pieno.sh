@@ -10,39 +10,20 @@ for p in MORVIKB MORVIK; do
   [ -x "$build/$p" ] || { echo "SKIP: $build/$p not built" >&2; exit 77; }
 done
 base=$(mktemp -d /tmp/m90-e2e-pieno-XXXXXX)
-presa="m90-pieno-$$"
 . "$(dirname "$0")/aiuti/tmux.sh"
-tm() { tmux -L "$presa" -f /dev/null "$@"; }
+# After the program's server has gone (tmux_inizio), the disk it was on.
 pulisci() {
   exec 3>&- 2>/dev/null
-  tm kill-server 2>/dev/null
   mountpoint -q "$base/disk" && umount -l "$base/disk"
   rm -rf "$base"
 }
-trap pulisci EXIT
+tmux_inizio disco_pieno pulisci
 mkdir "$base/disk"
 if ! mount -t tmpfs -o size=64k,mode=0755 m90-pieno "$base/disk" 2>"$base/mount.err"; then
   echo "SKIP: cannot mount a small tmpfs: $(cat "$base/mount.err")" >&2
   exit 77
 fi
 umount "$base/disk"
-
-schermo() { tm capture-pane -p -t m 2>/dev/null; }
-# Waits up to 10 s for one of the texts; prints the one seen.
-aspetta() {
-  local _ t
-  for _ in $(seq 1 200); do
-    local s
-    s=$(schermo)
-    for t in "$@"; do
-      if grep -qF -- "$t" <<<"$s"; then echo "$t"; return 0; fi
-    done
-    sleep 0.05
-  done
-  echo "FAIL: none of $* appeared; the screen:" >&2
-  schermo >&2
-  return 1
-}
 
 for programma in MORVIKB MORVIK; do
   disco=$base/disk
@@ -52,12 +33,12 @@ for programma in MORVIKB MORVIK; do
   truncate -s -4096 "$disco/PIENO"
   rm -f "$base/SCANNER" "$base/stato"
   mkfifo "$base/SCANNER"
-  tm new-session -d -s m -x 100 -y 40 \
+  tm new-session -d -s m90 -x 100 -y 40 \
     "cd '$disco' && LANG=C.UTF-8 M90_SCANNER='$base/SCANNER' '$build/$programma'; echo \$? >'$base/stato'; sleep 60"
-  aspetta "F1 - Acquisizione" >/dev/null || exit 1
+  aspetta "F1 - Acquisizione"
   sleep 0.3
-  tm send-keys -t m F1
-  aspetta "[0000]" >/dev/null || exit 1
+  tasti F1
+  aspetta "[0000]"
   exec 3>"$base/SCANNER"
   codice() { printf 'PIENO-%06d' "$1"; }
   # The codes one by one, each waited for: the screen tells which were kept.
@@ -65,14 +46,13 @@ for programma in MORVIKB MORVIK; do
   while :; do
     n=$((confermati + 1))
     codice $n >&3; echo >&3
-    visto=$(aspetta "[$(printf %04d $n)]" "*** ATTENZIONE ***") || exit 1
+    visto=$(aspetta_tra "[$(printf %04d $n)]" "*** ATTENZIONE ***") || exit 1
     [ "$visto" = "*** ATTENZIONE ***" ] && break
     confermati=$n
     [ $n -gt 5000 ] && { echo "FAIL: $programma: the disk never filled" >&2; exit 1; }
   done
   exec 3>&-
-  for _ in $(seq 1 100); do [ -s "$base/stato" ] && break; sleep 0.05; done
-  stato=$(cat "$base/stato" 2>/dev/null)
+  stato=$(aspetta_uscita "$base/stato" 5)
   [ "$stato" = 0 ] || { echo "FAIL: $programma ended with status '$stato'" >&2; exit 1; }
   # The page stays on the terminal after the end, printed as text (the
   # terminal drops trailing spaces).
@@ -100,7 +80,7 @@ for programma in MORVIKB MORVIK; do
     exit 1
   fi
   echo "$programma: fatal page at record $((confermati + 1)), $confermati records kept whole ($(stat -c %s "$disco/LETTURE.TXT") bytes)"
-  tmux_fine "$presa"
+  tmux_nuova
   umount -l "$disco"
 done
 echo "PASS"

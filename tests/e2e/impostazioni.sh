@@ -12,18 +12,14 @@ done
 [ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB not built"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-impostazioni-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-N=0
-P=m90-impostazioni-$$-$N
-cleanup() {
-  tmux_fine "$P"
-  rm -rf "$T"
-}
-trap cleanup EXIT
+cleanup() { rm -rf "$T"; }
+tmux_inizio impostazioni cleanup
 
+# A failure is counted, and the next case goes on.
 errori=0
 fallito() {
   echo "FAIL: $*"
-  tmux -L "$P" capture-pane -p -t m90 2>/dev/null | sed '/^$/d' || true
+  schermo | sed '/^$/d'
   echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
   errori=$((errori + 1))
 }
@@ -32,12 +28,10 @@ fallito() {
 # assignments are shell words of the terminal's own shell: "$(tty)" there is
 # the terminal the program runs in.
 avvia() {
-  tmux_fine "$P"
-  N=$((N + 1))
-  P=m90-impostazioni-$$-$N
+  tmux_nuova
   rm -f "$T/rc" "$T/err" "$T/pid" "$T/stty0" "$T/stty1"
   printf 'echo $$ >pid\nexec env %s %q\n' "$1" "$BUILD/MORVIKB" >"$T/caso.sh"
-  tmux -L "$P" -f /dev/null new-session -d -s m90 -x 80 -y 24 \
+  tm new-session -d -s m90 -x 80 -y 24 \
     "cd '$T' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; mv rc.new rc; sleep 60"
 }
 # Ends a program that did not stop by itself.
@@ -84,7 +78,7 @@ done
 # terminal, a known terminal type.
 for assegnazioni in "M90_KERMIT_LINE='$T/linea-1.tty'" "TERM=xterm-256color" "TERM=screen"; do
   avvia "LANG=C.UTF-8 LC_ALL=C.UTF-8 $assegnazioni"
-  if ! tmux_aspetta "$P" m90 "  Morvi (B) v.1.3" 10; then
+  if ! sullo_schermo "  Morvi (B) v.1.3" 10; then
     fallito "$assegnazioni: the menu never came"
     ferma
     continue

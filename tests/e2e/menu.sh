@@ -6,40 +6,27 @@
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 T=$(mktemp -d /tmp/m90-e2e-menu-XXXXXX)
-# Each start gets a server of its own: a new session on a server that is
-# still going away fails with "server exited unexpectedly".
-N=0
-S="tmux -L m90-menu-$$-$N -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() {
-  $S kill-server 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
+cleanup() { rm -rf "$T"; }
+tmux_inizio menu cleanup
 
 BANNER=$(sed -n "s/^M90_BANNER:STRING=//p" "$BUILD/CMakeCache.txt")
 BANNER=${BANNER#\'}
 BANNER=${BANNER%\'}
 [ ${#BANNER} -eq 20 ] || { echo "no banner in $BUILD/CMakeCache.txt"; exit 1; }
 
-schermo() { $S capture-pane -p -t m90; }
 fallito() {
   echo "FAIL: $*"
-  schermo 2>/dev/null || true
+  schermo
   echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
   exit 1
 }
-# Waits (at most 10 s) until the screen holds the text.
-aspetta() { tmux_aspetta "m90-menu-$$-$N" m90 "$1" || fallito "'$1' never shown"; }
-# Waits (at most 10 s) for the program's end; prints its status.
-fine() { aspetta_uscita "$T/rc" || fallito "the program did not end"; }
-# Starts a program in a fresh 80 x 24 terminal, in $T, with the settings given.
+# Starts a program in a fresh 80 x 24 terminal (each start on a server of
+# its own), in $T, with the settings given.
 avvia() {
-  $S kill-server 2>/dev/null || true
-  N=$((N + 1))
-  S="tmux -L m90-menu-$$-$N -f /dev/null"
+  tmux_nuova
   rm -f "$T/rc" "$T/err" "$T/pid"
-  $S new-session -d -s m90 -x 80 -y 24 \
+  tm new-session -d -s m90 -x 80 -y 24 \
     "cd $T && stty -g >stty0; sh -c 'echo \$\$ >pid; exec env $*' 2>err; echo \$? >rc.new; stty -g >stty1; mv rc.new rc; sleep 60"
 }
 pagina() {
@@ -59,8 +46,8 @@ for caso in "MORVIKB|  Morvi (B) v.1.3   " "MORVIK|     Morvi v.1.2    "; do
   aspetta "$titolo"
   [ "$(schermo | sed -n 2,9p)" = "$(pagina "$titolo")" ] || fallito "$prog: the menu page differs"
   schermo | grep -qF "Scanner off  Beep on  Volume 2" || fallito "$prog: no status line"
-  $S send-keys -t m90 Escape
-  [ "$(fine)" = 0 ] || fallito "$prog: exit status $(cat "$T/rc")"
+  tasti Escape
+  [ "$(uscita "$T/rc")" = 0 ] || fallito "$prog: exit status $(cat "$T/rc")"
   # The terminal is given back and the last picture stays on it, unframed.
   cmp -s "$T/stty0" "$T/stty1" || fallito "$prog: terminal settings not restored"
   # (the terminal drops the spaces at the ends of its lines)
@@ -72,26 +59,26 @@ done
 # reach the menu; Enter hands the code to the scanner, which is off here.
 avvia LANG=C.UTF-8 LC_ALL=C.UTF-8 "$BUILD/MORVIKB"
 aspetta "  Morvi (B) v.1.3"
-$S send-keys -t m90 Tab
+tasti Tab
 aspetta "Scan (Enter: decode, Esc: close):"
-$S send-keys -t m90 -l "12è"
+tasti -l "12è"
 aspetta "Scan (Enter: decode, Esc: close): 12è"
-$S send-keys -t m90 Escape
+tasti Escape
 aspetta "Scanner off  Beep on"
 [ -s "$T/rc" ] && fallito "Esc in the scan prompt reached the program"
-$S send-keys -t m90 Tab
+tasti Tab
 aspetta "Scan (Enter"
-$S send-keys -t m90 -l "34"
-$S send-keys -t m90 Enter
+tasti -l "34"
+tasti Enter
 aspetta "scanner off: code dropped"
 [ -s "$T/rc" ] && fallito "Enter in the scan prompt reached the program"
-$S send-keys -t m90 Escape
-[ "$(fine)" = 0 ] || fallito "scan prompt: exit status $(cat "$T/rc")"
+tasti Escape
+[ "$(uscita "$T/rc")" = 0 ] || fallito "scan prompt: exit status $(cat "$T/rc")"
 
 # Settings that cannot be used: one line naming the variable, status 2.
 for impostazione in M90_KERMIT_PORT=abc M90_SCANNER=/nonexistent M90_SCANNER_SPEED=1234; do
   avvia "$impostazione" "$BUILD/MORVIKB"
-  [ "$(fine)" = 2 ] || fallito "$impostazione: exit status $(cat "$T/rc")"
+  [ "$(uscita "$T/rc")" = 2 ] || fallito "$impostazione: exit status $(cat "$T/rc")"
   [ "$(wc -l <"$T/err")" -eq 1 ] && grep -q "^${impostazione%%=*}=" "$T/err" || fallito "$impostazione: $(cat "$T/err")"
 done
 
@@ -105,28 +92,28 @@ set -e
 # Too small a terminal: a request to enlarge it, then the menu again.
 avvia LANG=C.UTF-8 LC_ALL=C.UTF-8 "$BUILD/MORVIKB"
 aspetta "  Morvi (B) v.1.3"
-$S resize-window -t m90 -x 20 -y 8
+tm resize-window -t m90 -x 20 -y 8
 aspetta "Too small"
 schermo | grep -qF "Morvi" && fallito "the page is drawn in too small a terminal"
-$S resize-window -t m90 -x 80 -y 24
+tm resize-window -t m90 -x 80 -y 24
 aspetta "  Morvi (B) v.1.3"
 [ "$(schermo | sed -n 2,9p)" = "$(pagina "  Morvi (B) v.1.3   ")" ] || fallito "the menu page did not come back whole"
-$S send-keys -t m90 Escape
-[ "$(fine)" = 0 ] || fallito "small terminal: exit status $(cat "$T/rc")"
+tasti Escape
+[ "$(uscita "$T/rc")" = 0 ] || fallito "small terminal: exit status $(cat "$T/rc")"
 
 # A locale without UTF-8: ASCII stand-ins, frame included.
 avvia LANG=C LC_ALL=C "$BUILD/MORVIKB"
 aspetta "  Morvi (B) v.1.3"
 [ "$(schermo | sed -n 2,9p)" = "$(pagina "  Morvi (B) v.1.3   " ascii)" ] || fallito "ASCII: the menu page differs"
 schermo | grep -qF "no UTF-8 locale" || fallito "ASCII: no notice of the stand-ins"
-$S send-keys -t m90 Escape
-[ "$(fine)" = 0 ] || fallito "ASCII: exit status $(cat "$T/rc")"
+tasti Escape
+[ "$(uscita "$T/rc")" = 0 ] || fallito "ASCII: exit status $(cat "$T/rc")"
 
 # SIGTERM at the menu: status 128 + 15, the terminal given back.
 avvia LANG=C.UTF-8 LC_ALL=C.UTF-8 "$BUILD/MORVIKB"
 aspetta "  Morvi (B) v.1.3"
 kill -TERM "$(cat "$T/pid")"
-[ "$(fine)" = 143 ] || fallito "SIGTERM: exit status $(cat "$T/rc")"
+[ "$(uscita "$T/rc")" = 143 ] || fallito "SIGTERM: exit status $(cat "$T/rc")"
 cmp -s "$T/stty0" "$T/stty1" || fallito "SIGTERM: terminal settings not restored"
 schermo | grep -qx " F1 - Acquisizione" || fallito "SIGTERM: the last picture is not on the terminal"
 

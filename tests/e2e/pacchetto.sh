@@ -13,20 +13,10 @@ for comando in cpack dpkg-deb lintian tmux kermit; do
 done
 [ -f "$BUILD/CPackConfig.cmake" ] || { echo "SKIP: no CPack configuration in $BUILD"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-pacchetto-XXXXXX)
-S="tmux -L m90-pacchetto-$$ -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
 PORTA=$((20000 + $$ % 20000))
-cleanup() {
-  $S kill-server 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
-
-fallito() {
-  echo "FAIL: $*" >&2
-  $S capture-pane -p -t m90 >&2 2>/dev/null || true
-  exit 1
-}
+cleanup() { rm -rf "$T"; }
+tmux_inizio pacchetto cleanup
 
 # The package. CPack works in its own folder, not in the build folder.
 (cd "$BUILD" && cpack -G DEB -B "$T/pk" >"$T/cpack.log" 2>&1) || { cat "$T/cpack.log" >&2; fallito "cpack"; }
@@ -84,14 +74,11 @@ gzip -dc "$R/usr/share/man/man1/MORVIKB.1.gz" | grep -qF "/usr/share/m90/LOGO2.M
 [ "$(gzip -dc "$R/usr/share/doc/m90-morvi/changelog.gz" | head -1)" = "m90-morvi ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
   fallito "changelog: $(gzip -dc "$R/usr/share/doc/m90-morvi/changelog.gz" | head -1)"
 
-schermo() { $S capture-pane -p -t m90; }
-aspetta() { tmux_aspetta "m90-pacchetto-$$" m90 "$1" || fallito "'$1' never shown"; }
-fine() { aspetta_uscita "$T/disco/rc" || fallito "the program did not end"; }
 # As the manual page says: a folder of its own with the shipped logo in it.
 avvia() {
-  tmux_fine "m90-pacchetto-$$"
+  tmux_nuova
   rm -f "$T/disco/rc"
-  $S new-session -d -s m90 -x 80 -y 24 \
+  tm new-session -d -s m90 -x 80 -y 24 \
     "cd $T/disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$PORTA $R/usr/bin/$1 2>err; echo \$? >rc; sleep 60"
   aspetta "█"
   aspetta "MENU"
@@ -104,15 +91,15 @@ cp "$R/usr/share/m90/LOGO2.MAT" "$T/disco/"
 avvia MORVIKB
 schermo | grep -qF "│  Morvi (B) v.1.3   │" || fallito "MORVIKB: no title line"
 schermo | grep -qF "│ F3 - Trasmissione  │" || fallito "MORVIKB: the menu page differs"
-$S send-keys -t m90 F1
+tasti F1
 aspetta "Num.Rec.: [0000]"
 sleep 0.3   # acquisition too drops a key that waits once its page is drawn
-$S send-keys -t m90 -l "[A1]"
-$S send-keys -t m90 Enter
+tasti -l "[A1]"
+tasti Enter
 aspetta "Num.Rec.: [0001]"
-$S send-keys -t m90 F4
+tasti F4
 aspetta "MENU"
-$S send-keys -t m90 F3
+tasti F3
 aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
 "$R/usr/bin/preleva-letture" 127.0.0.1:$PORTA "$T/ufficio" >"$T/preleva.log" 2>&1 || { cat "$T/preleva.log" >&2; fallito "preleva-letture"; }
 # The installed script says what it kept, under a name of its own.
@@ -121,15 +108,15 @@ preso=$(sed -n "s|^LETTURE.TXT: 1 reading in \($T/ufficio/LETTURE-[0-9-]*\.TXT\)
 [ "$(od -c <"$preso")" = "$(printf '%-12s\r\n' A1 | od -c)" ] || fallito "the fetched file differs: $(od -c <"$preso")"
 [ "$("$R/usr/bin/preleva-letture" --version)" = "preleva-letture $(dpkg-deb -f "$deb" Version)" ] || fallito "the installed script's version"
 aspetta "cancellare"
-$S send-keys -t m90 0
+tasti 0
 aspetta "MENU"
-$S send-keys -t m90 Escape
-[ "$(fine)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/disco/rc")"
+tasti Escape
+[ "$(uscita "$T/disco/rc")" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/disco/rc")"
 [ "$(od -c <"$T/disco/LETTURE.TXT")" = "$(printf '%-14s\r\n' '[A1]' | od -c)" ] || fallito "the readings were not put back"
 
 avvia MORVIK
 schermo | grep -qF "│     Morvi v.1.2    │" || fallito "MORVIK: no title line"
-$S send-keys -t m90 Escape
-[ "$(fine)" = 0 ] || fallito "MORVIK: exit status $(cat "$T/disco/rc")"
+tasti Escape
+[ "$(uscita "$T/disco/rc")" = 0 ] || fallito "MORVIK: exit status $(cat "$T/disco/rc")"
 
 echo "pacchetto: ok ($(basename "$deb"), Depends: $dipendenze)"

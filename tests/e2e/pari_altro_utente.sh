@@ -20,22 +20,10 @@ chmod 777 "$altro"  # nobody's own folder, where it would put what it fetches
 disco=$base/disk
 ufficio=$base/ufficio
 mkdir -m 700 "$disco" "$ufficio"
-sock=m90-pari_altro_utente-$$
 porta=$((20000 + RANDOM % 20000))
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
 . "$(dirname "$0")/aiuti/tmux.sh"
-pulisci() {
-  tmux_fine "$sock"
-  rm -rf "$base" "$altro"
-}
-trap pulisci EXIT
-
-fallito() {
-  echo "FAIL: $*" >&2
-  tm capture-pane -p -t m90 >&2 2>/dev/null || true
-  exit 1
-}
-aspetta() { tmux_aspetta "$sock" m90 "$1" 20 || fallito "\"$1\" never shown"; }
+pulisci() { rm -rf "$base" "$altro"; }
+tmux_inizio pari_altro_utente pulisci
 # A client of the given identity (none: the program's own) in FOLDER.
 cliente() {
   local cartella=$1
@@ -51,25 +39,25 @@ if [ -f "$build/LOGO2.MAT" ]; then cp "$build/LOGO2.MAT" "$disco/"; fi
 # Wide enough for the whole status line: the transfer and the notice.
 tm new-session -d -s m90 -x 160 -y 30 -c "$disco" \
   "env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$porta M90_KERMIT_TIMEOUT=120 '$programma'; echo \$? >'$base/stato'; sleep 60"
-aspetta "F3 - Trasmissione"
+aspetta "F3 - Trasmissione" 20
 sleep 0.3  # past the start-up poll, which drops one key
-tm send-keys -t m90 F3
-aspetta "Kermit: waiting on 127.0.0.1:$porta"
+tasti F3
+aspetta "Kermit: waiting on 127.0.0.1:$porta" 20
 
 cliente "$altro" setpriv --reuid=65534 --regid=65534 --clear-groups
 [ -e "$altro/LETTURE.TXT" ] && fallito "nobody fetched the readings: $(od -c <"$altro/LETTURE.TXT")"
 [ "$(od -c <"$disco/LETTURE.TXT" 2>/dev/null)" = "$copia" ] || fallito "nobody's client changed LETTURE.TXT"
-aspetta "Kermit: refused a PC of user 65534"
-aspetta "Kermit: waiting on 127.0.0.1:$porta"
+aspetta "Kermit: refused a PC of user 65534" 20
+aspetta "Kermit: waiting on 127.0.0.1:$porta" 20
 
 # The listener is still there, for the program's own user.
 cliente "$ufficio"
 [ "$(od -c <"$ufficio/LETTURE.TXT" 2>/dev/null)" = "$copia" ] ||
   { cat "$base/cliente.log" >&2; fallito "the own user's client did not fetch the readings"; }
-aspetta "cancellare"
-tm send-keys -t m90 0
-aspetta "F3 - Trasmissione"
-tm send-keys -t m90 Escape
-[ "$(aspetta_uscita "$base/stato" 20)" = 0 ] || fallito "the program did not end well"
+aspetta "cancellare" 20
+tasti 0
+aspetta "F3 - Trasmissione" 20
+tasti Escape
+[ "$(uscita "$base/stato" 20)" = 0 ] || fallito "the program did not end well"
 [ "$(od -c <"$disco/LETTURE.TXT")" = "$(printf '%-14s\r\n' '[A1]' '[B2]' | od -c)" ] || fallito "the readings were not put back"
 echo "ok"

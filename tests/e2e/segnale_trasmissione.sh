@@ -18,33 +18,28 @@ T=$(mktemp -d /tmp/m90-e2e-segnale-XXXXXX)
 D=$T/disk
 P=$T/pc
 mkdir -p "$D" "$P"
-presa="m90-segnale-$$"
-S="tmux -L $presa -f /dev/null"
 porta=$((20000 + RANDOM % 20000))
 cliente=
 pulisci() {
   [ -n "$cliente" ] && kill "$cliente" 2>/dev/null
-  tmux_fine "$presa"
   rm -rf "$T"
 }
-trap pulisci EXIT
+tmux_inizio segnale_trasmissione pulisci
 
-schermo() { $S capture-pane -p -t m90 2>/dev/null; }
 fallito() {
   echo "FAIL: $*"
-  schermo || true
+  schermo
   echo "-- files on the terminal:"; ls -la "$D"
   echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
   echo "-- PC:"; cat "$T/pc.log" 2>/dev/null; ls -la "$P"
   exit 1
 }
-aspetta() { tmux_aspetta "$presa" m90 "$1" "${2:-10}" || fallito "'$1' never shown"; }
 
 letture=$'[0001]8001234567\r\n[0002]8007654321\r\n'
 filtrata=$'00018001234567\r\n00028007654321\r\n'
 printf '%s' "$letture" >"$D/LETTURE.TXT"
 
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd '$D' && sh -c 'echo \$\$ >../pid; exec env LANG=C.UTF-8 M90_KERMIT_PORT=$porta M90_KERMIT_TIMEOUT=120 \"$build/MORVIKB\"' 2>../err; echo \$? >../rc.new; mv ../rc.new ../rc; sleep 60"
 aspetta "F1 - Acquisizione"
 pid=$(cat "$T/pid")
@@ -52,8 +47,8 @@ pid=$(cat "$T/pid")
 # A key that comes while the menu is still being drawn may be dropped: press
 # again until the transfer waits (the transfer itself ignores F3).
 for _ in 1 2 3 4 5; do
-  $S send-keys -t m90 F3
-  tmux_aspetta "$presa" m90 "Kermit: waiting" 3 && break
+  tasti F3
+  sullo_schermo "Kermit: waiting" 3 && break
 done
 aspetta "Kermit: waiting"
 

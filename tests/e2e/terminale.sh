@@ -14,39 +14,29 @@ LIBFAKETIME=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaket
 [ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB not built"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-terminale-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-N=0
-P=m90-terminale-$$-$N
-cleanup() {
-  tmux_fine "$P"
-  rm -rf "$T"
-}
-trap cleanup EXIT
+cleanup() { rm -rf "$T"; }
+tmux_inizio terminale cleanup
 
-schermo() { tmux -L "$P" capture-pane -p -t m90; }
 fallito() {
   echo "FAIL: $*"
-  schermo 2>/dev/null || true
+  schermo
   echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
   exit 1
 }
-aspetta() { tmux_aspetta "$P" m90 "$1" "${2:-10}" || fallito "'$1' never shown"; }
-fine() { aspetta_uscita "$T/rc" || fallito "the program did not end"; }
 # Starts MORVIKB in a fresh 80 x 24 terminal, in $T, with the settings
 # given; the terminal's settings are kept before and after, `stty -a` too.
 avvia() {
-  tmux_fine "$P"
-  N=$((N + 1))
-  P=m90-terminale-$$-$N
+  tmux_nuova
   rm -f "$T/rc" "$T/err" "$T/pid" "$T/stty0" "$T/stty1" "$T/stty-a"
   { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$@" "$BUILD/MORVIKB"; echo; } >"$T/caso.sh"
-  tmux -L "$P" -f /dev/null new-session -d -s m90 -x 80 -y 24 \
+  tm new-session -d -s m90 -x 80 -y 24 \
     "cd '$T' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; stty -a >stty-a; mv rc.new rc; sleep 60"
 }
 # The program ended by signal $2 as switching the terminal off: 128 + the
 # signal, the terminal's settings as before, line editing and echo back.
 spento() {
   local come=$1 stato=$2
-  [ "$(fine)" = "$stato" ] || fallito "$come: exit status $(cat "$T/rc"), not $stato"
+  [ "$(uscita "$T/rc")" = "$stato" ] || fallito "$come: exit status $(cat "$T/rc"), not $stato"
   cmp -s "$T/stty0" "$T/stty1" || fallito "$come: terminal settings not restored"
   grep -qw -- "icanon" "$T/stty-a" && grep -qw -- "echo" "$T/stty-a" || fallito "$come: the terminal is left raw: $(cat "$T/stty-a")"
   [ ! -s "$T/err" ] || fallito "$come: something on standard error"
@@ -57,7 +47,7 @@ cp "$BUILD/LOGO2.MAT" "$T/LOGO2.MAT"
 # Ctrl-\ at the menu: the terminal's quit character, SIGQUIT.
 avvia
 aspetta "  Morvi (B) v.1.3"
-tmux -L "$P" send-keys -t m90 'C-\'
+tasti 'C-\'
 spento "Ctrl-\\" 131
 schermo | grep -qx " F1 - Acquisizione" || fallito "Ctrl-\\: the last picture is not on the terminal"
 schermo | grep -qx "  Morvi (B) v.1.3" || fallito "Ctrl-\\: the last picture is not on the terminal"
@@ -78,10 +68,10 @@ avvia "${lento[@]}"
 aspetta "▀▀▀▀▀  │"  # the bottom row of the picture: all of it is drawn
 prima=$(schermo)
 echo "$prima" | grep -qF "Scanner off  Beep on  Volume 2" || fallito "no status line under the logo"
-tmux -L "$P" resize-window -t m90 -x 40 -y 14
+tm resize-window -t m90 -x 40 -y 14
 aspetta "Too small, need 66x16"
 schermo | grep -qF "█" && fallito "the logo is drawn in too small a terminal"
-tmux -L "$P" resize-window -t m90 -x 80 -y 24
+tm resize-window -t m90 -x 80 -y 24
 aspetta "┌────────────────────────────────────────────────────────────────┐"
 aspetta "▀▀▀▀▀  │"
 [ "$(schermo)" = "$prima" ] || { echo "-- before the resize:"; echo "$prima"; fallito "the logo did not come back whole"; }

@@ -1,4 +1,130 @@
-# Sourced by the end-to-end scripts.
+# shellcheck shell=bash
+# Sourced by the end-to-end scripts: the real program in a real terminal
+# (tmux) on a server of the script's own, and the waits on what it shows.
+#
+#   . "$(dirname "$0")/aiuti/tmux.sh"
+#   tmux_inizio NAME pulisci      # servers m90-NAME-$$...; at exit they go, then pulisci runs
+#   tm new-session -d -s m90 -x 80 -y 24 "cd '$T' && '$BUILD/MORVIKB'; echo \$? >'$T/rc'; sleep 60"
+#   aspetta "F1 - Acquisizione"   # or fallito
+#   tasti F1
+#   stato=$(uscita "$T/rc")       # the exit status, or fallito
+#
+# The pane is the session "m90" unless M90_PANNELLO says otherwise. Every
+# wait polls with a generous limit (10 s unless given) and never measures
+# time. A wait that fails calls `fallito MESSAGE`: the one below prints the
+# message and the screen and ends the script; a script may define its own
+# after sourcing this file (to show more, or to count the failure and go on:
+# the wait then returns 1).
+
+M90_PANNELLO=${M90_PANNELLO:-m90}
+
+# The script's servers: their socket names are m90-NAME-$$ and
+# m90-NAME-$$-SUFFIX. At the exit every one of them is ended, then the
+# function $2 (if given) cleans the rest up.
+tmux_inizio() {
+  M90_PRESA_BASE=m90-$1-$$
+  M90_PRESA=$M90_PRESA_BASE
+  M90_PULIZIA=${2:-}
+  M90_NUMERO=0
+  trap _tmux_pulizia EXIT
+}
+_tmux_pulizia() {
+  local presa
+  for presa in "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$M90_PRESA_BASE" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$M90_PRESA_BASE"-*; do
+    [ -S "$presa" ] && tmux_fine "${presa##*/}"
+  done
+  if [ -n "$M90_PULIZIA" ]; then "$M90_PULIZIA"; fi
+}
+# The server m90-NAME-$$-SUFFIX from now on (for a worker of its own).
+tmux_usa() { M90_PRESA=$M90_PRESA_BASE-$1; }
+# Ends the current server and goes on with a fresh one: a new session on a
+# server that is still going away fails with "server exited unexpectedly".
+tmux_nuova() {
+  tmux_fine "$M90_PRESA"
+  M90_NUMERO=$((M90_NUMERO + 1))
+  M90_PRESA=$M90_PRESA_BASE-$M90_NUMERO
+}
+
+# tmux on the current server, with no configuration file.
+tm() { tmux -L "${M90_PRESA:?tmux_inizio first}" -f /dev/null "$@"; }
+# What the pane shows now; nothing once it has gone.
+schermo() { tm capture-pane -p -t "$M90_PANNELLO" 2>/dev/null || true; }
+# Keys to the pane, as tmux send-keys takes them (-l for literal text).
+tasti() { tm send-keys -t "$M90_PANNELLO" "$@"; }
+
+# Prints $1, the screen after it, and ends the script.
+fallito() {
+  echo "FAIL: $*" >&2
+  echo "-- the screen:" >&2
+  schermo >&2
+  exit 1
+}
+
+# A wait that failed: the script's report, and 1 should the report return.
+_fallita() {
+  fallito "$@"
+  return 1
+}
+
+# Waits at most $2 seconds (10) until the check "$3..." holds on the screen,
+# given on standard input.
+_attendi() {
+  local limite=$1 _
+  shift
+  for _ in $(seq 1 $((limite * 20))); do
+    schermo | "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# True once the screen shows the text $1, within $2 seconds (10); quiet.
+sullo_schermo() { _attendi "${2:-10}" grep -qF -- "$1"; }
+# Waits for the text $1 (for $2 seconds, 10), or fails.
+aspetta() { sullo_schermo "$@" || _fallita "\"$1\" never shown"; }
+# Waits for a line of the screen to match the extended regular expression $1.
+aspetta_re() { _attendi "${2:-10}" grep -qE -- "$1" || _fallita "nothing matched /$1/"; }
+# Waits until the text $1 has gone from the screen.
+aspetta_via() { _attendi "${2:-10}" _senza "$1" || _fallita "\"$1\" never went"; }
+_senza() { ! grep -qF -- "$1"; }
+# Waits (M90_ATTESA seconds, 10) for any of the texts; prints the one seen.
+aspetta_tra() {
+  local _ t s
+  for _ in $(seq 1 $((${M90_ATTESA:-10} * 20))); do
+    s=$(schermo)
+    for t in "$@"; do
+      if grep -qF -- "$t" <<<"$s"; then
+        printf '%s\n' "$t"
+        return 0
+      fi
+    done
+    sleep 0.05
+  done
+  _fallita "none of the texts shown: $*"
+}
+# True once the session of the pane has gone from the server, within $1
+# seconds (10); quiet.
+aspetta_chiusa() {
+  local _
+  for _ in $(seq 1 $((${1:-10} * 20))); do
+    tm has-session -t "$M90_PANNELLO" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits for the file $1 that holds a program's exit status, for at most $2
+# seconds (10), and prints it. Fails when it never comes; quiet.
+aspetta_uscita() {
+  local _
+  for _ in $(seq 1 $((${2:-10} * 20))); do
+    [ -s "$1" ] && { cat "$1"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+# The same, and a failure when the program did not end.
+uscita() { aspetta_uscita "$@" || _fallita "the program did not end"; }
+
 # Ends the tmux server on socket $1 and waits until it has gone: a new
 # session on a server that is still going away fails with "server exited
 # unexpectedly".
@@ -13,22 +139,11 @@ tmux_fine() {
 }
 
 # Waits until the pane $2 of the server on socket $1 shows the text $3, for
-# at most $4 seconds (10). Fails when it never does.
+# at most $4 seconds (10). Fails when it never does; quiet.
 tmux_aspetta() {
-  local k
-  for k in $(seq 1 $(( ${4:-10} * 20 ))); do
+  local _
+  for _ in $(seq 1 $(( ${4:-10} * 20 ))); do
     tmux -L "$1" capture-pane -p -t "$2" 2>/dev/null | grep -qF -- "$3" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# Waits for the file $1 that holds a program's exit status, for at most $2
-# seconds (10), and prints it. Fails when it never comes.
-aspetta_uscita() {
-  local k
-  for k in $(seq 1 $(( ${2:-10} * 20 ))); do
-    [ -s "$1" ] && { cat "$1"; return 0; }
     sleep 0.05
   done
   return 1
