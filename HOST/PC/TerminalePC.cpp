@@ -174,14 +174,15 @@ void Richiesta(char* testo, size_t spazio, bool utf8, int colonne, int largo, in
     std::snprintf(misura, sizeof misura, "%dx%d", largo, alto);
     const char* attraverso = utf8 ? "↔" : "<>";
     const char* giu = utf8 ? "↕" : "^";
-    char forme[6][48];
-    int larghezze[6];
+    char forme[7][48];
+    int larghezze[7];
     int n = 0;
     auto Forma = [&](int larghezza, const char* formato, const char* a, const char* b) {
         std::snprintf(forme[n], sizeof forme[n], formato, a, b);
         larghezze[n++] = larghezza;
     };
     Forma(int(std::strlen("Too small, need ") + std::strlen(misura)), "Too small, need %s%s", misura, "");
+    Forma(int(std::strlen("Too small: ") + std::strlen(misura)), "Too small: %s%s", misura, "");
     Forma(int(std::strlen("need ") + std::strlen(misura)), "need %s%s", misura, "");
     Forma(int(std::strlen(misura)), "%s%s", misura, "");
     // Each arrow takes one column in UTF-8; the ASCII ones are as wide as their bytes.
