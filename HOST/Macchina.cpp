@@ -159,4 +159,10 @@ void Macchina::Termina(int uscita) {
     std::abort();  // a terminal whose end returned: nothing sane is left to do
 }
 
-void FineProgramma(int stato) { M90().Termina(stato); }
+// The programs call it only after the fatal file error: what failed is the
+// file service's last failure.
+void FineProgramma(int stato) {
+    Macchina& m = M90();
+    m.causaFine = m.file.UltimoErrore();
+    m.Termina(stato);
+}

@@ -73,6 +73,13 @@ public:
     bool lettureDaParte = false;
     // While they are aside, the copy for the PC took the name LETTURE.TXT.
     bool copiaOfferta = false;
+    // The copy for the PC while it is written (TMP.000), and why it could
+    // not be written whole: the status line says it when it is dropped.
+    FileDos* copiaInScrittura = nullptr;
+    char copiaNonScritta[Avvisi::Lunghezza] = "";
+    // The program's own end (FineProgramma, after the fatal file error):
+    // the file service's last failure, said once the PC's terminal is back.
+    const char* causaFine = nullptr;
 
     static constexpr int MaxIngressi = 8;
     void Aggiungi(Ingresso* i);

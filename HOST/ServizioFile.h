@@ -26,4 +26,8 @@ public:
     virtual int Rinomina(const char* vecchio, const char* nuovo) = 0;  // 0: renamed
     // Streams open now: a signal ends the program only when this is 0.
     virtual int Aperti() const = 0;
+    // Why the last stream call that failed (an open, a write, a read, a
+    // close) failed, as one line naming the file ("LETTURE.TXT: cannot open
+    // for appending: Is a directory"); "" when the service cannot tell.
+    virtual const char* UltimoErrore() const { return ""; }
 };

@@ -346,7 +346,7 @@ TEST(KermitVero, SenzaPCEscChiudeLAttesaEIlTimeoutAnche) {
         b.terminale.Tasti({27});
         FiltraLetture();
         EXPECT_TRUE(b.terminale.copione.empty());
-        EXPECT_STREQ(b.m.avvisi.Evento(), "Kermit: stopped");
+        EXPECT_STREQ(b.m.avvisi.Evento(), "Kermit: stopped by Esc");
         EXPECT_EQ(Leggi("LETTURE.TXT"), "1\r\n");
     }
     {

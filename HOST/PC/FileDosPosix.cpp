@@ -24,6 +24,7 @@ struct FileDos {
     bool creato;      // this open made the file
     bool fine;
     bool errore;      // a write or a read failed
+    int causa;        // errno of the first failure, 0 when none is known
     off_t lunghezza;  // of an appended file when it was opened
     // The stream's own buffer: stdio need not ask the file system for a
     // block size, the append makes no system call it does not need, and a
@@ -169,8 +170,16 @@ int CopiaSenzaCR(char* verso, const char* da, int n) {
 
 }  // namespace
 
+void FileDosPosix::Fallito(const char* nome, const char* azione, int errore) {
+    std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%.12s: %s: %s", nome, azione,
+                  errore ? std::strerror(errore) : "failed");
+}
+
 FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
-    if (!NomeDos(nome)) return nullptr;
+    if (!NomeDos(nome)) {
+        std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%.20s: not a DOS file name", nome);
+        return nullptr;
+    }
     bool testo, scrive, accoda = false, nuovo = false;
     int flag;
     const char* modoStdio;
@@ -185,19 +194,42 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     } else {
         return nullptr;
     }
+    const char* azione = nuovo ? "cannot create" : accoda ? "cannot open for appending" : "cannot open for reading";
     // O_NONBLOCK: a FIFO under the name must not hang the open; it is
     // refused below like any file that is not a plain one.
     flag |= O_CLOEXEC | O_NONBLOCK;
     bool creato = nuovo;
     int fd = nuovo ? CreaNuovo(nome, flag) : scrive ? ApriOCrea(nome, flag, creato) : open(nome, flag);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        // What refused the name: "wt" leaves a folder or a device where it
+        // stands, and says which.
+        int errore = errno;
+        struct stat st;
+        if (nuovo && errore == EEXIST && lstat(nome, &st) == 0)
+            errore = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (nuovo && !errore)
+            std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
+        else
+            Fallito(nome, azione, errore);
+        return nullptr;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        Fallito(nome, azione, errno);
         close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        if (S_ISDIR(st.st_mode))
+            Fallito(nome, azione, EISDIR);
+        else
+            std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
         return nullptr;
     }
     std::FILE* flusso = fdopen(fd, modoStdio);
     if (!flusso) {
+        Fallito(nome, azione, errno);
         close(fd);
         if (creato) unlink(nome);
         return nullptr;
@@ -205,7 +237,7 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     // Not zeroed: the buffers are filled before they are read.
     FileDos* f = new FileDos;
     f->flusso = flusso, f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
-    f->fine = false, f->errore = false, f->lunghezza = st.st_size;
+    f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = st.st_size;
     std::setvbuf(flusso, f->buffer, _IOFBF, sizeof f->buffer);
     std::snprintf(f->nome, sizeof f->nome, "%s", nome);
     if (creato) SincronizzaCartella();
@@ -228,7 +260,10 @@ int FileDosPosix::LeggiCarattere(FileDos* f) {
         if (c == EOF || (f->testo && c == 0x1A)) {
             // A read error ends the data as the end of the file does, so that
             // no reader can loop on it.
-            if (c == EOF && std::ferror(f->flusso)) f->errore = true;
+            if (c == EOF && std::ferror(f->flusso)) {
+                f->errore = true;
+                if (!f->causa) f->causa = errno;
+            }
             f->fine = true;
             return -1;
         }
@@ -251,7 +286,10 @@ int FileDosPosix::LeggiBlocco(char* dati, int quanti, FileDos* f) {
         size_t chiesti = static_cast<size_t>(f->testo ? std::min<int>(quanti, int(sizeof f->crudo)) : quanti);
         int n = static_cast<int>(fread_unlocked(grezzo, 1, chiesti, f->flusso));
         if (n == 0) {
-            if (std::ferror(f->flusso)) f->errore = true;
+            if (std::ferror(f->flusso)) {
+                f->errore = true;
+                if (!f->causa) f->causa = errno;
+            }
             f->fine = true;
             return 0;
         }
@@ -269,12 +307,10 @@ int FileDosPosix::LeggiBlocco(char* dati, int quanti, FileDos* f) {
 int FileDosPosix::ScriviCarattere(int c, FileDos* f) {
     if (!f->scrive) return -1;
     unsigned char b = static_cast<unsigned char>(c);
-    if (f->testo && b == '\n' && putc_unlocked('\r', f->flusso) == EOF) {
+    if ((f->testo && b == '\n' && putc_unlocked('\r', f->flusso) == EOF) || putc_unlocked(b, f->flusso) == EOF) {
+        if (!f->errore) Fallito(f->nome, "cannot write", errno);
         f->errore = true;
-        return -1;
-    }
-    if (putc_unlocked(b, f->flusso) == EOF) {
-        f->errore = true;
+        if (!f->causa) f->causa = errno;
         return -1;
     }
     return b;
@@ -286,10 +322,17 @@ int FileDosPosix::SincronizzaSuDisco(int fd) { return fsync(fd); }
 
 int FileDosPosix::Chiudi(FileDos* f) {
     bool riuscito = !f->errore;
+    int causa = f->causa;
     if (f->scrive) {
         int fd = fileno(f->flusso);
-        if (std::fflush(f->flusso) != 0) riuscito = false;
-        if (riuscito && SincronizzaSuDisco(fd) != 0) riuscito = false;
+        if (std::fflush(f->flusso) != 0) {
+            if (riuscito) causa = errno;
+            riuscito = false;
+        }
+        if (riuscito && SincronizzaSuDisco(fd) != 0) {
+            causa = errno;
+            riuscito = false;
+        }
         if (!riuscito) {
             // What the disk refused is not offered again by the close, behind
             // the cut.
@@ -299,9 +342,11 @@ int FileDosPosix::Chiudi(FileDos* f) {
     }
     if (std::fclose(f->flusso) != 0 && f->scrive && riuscito) {
         // Whether the bytes are on the disk is unknown: take them back.
+        causa = errno;
         riuscito = false;
         TogliAggiunta(f, -1);
     }
+    if (!riuscito) Fallito(f->nome, f->scrive ? "cannot write" : "cannot read", causa);
     delete f;
     --aperti_;
     return riuscito ? 0 : -1;

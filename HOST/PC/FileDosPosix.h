@@ -29,6 +29,7 @@ public:
     int Rimuovi(const char* nome) override;
     int Rinomina(const char* vecchio, const char* nuovo) override;
     int Aperti() const override { return aperti_; }
+    const char* UltimoErrore() const override { return ultimoErrore_; }
 
     // A fault of the disk met outside the stream's own calls (a layer in
     // front of this one saw it): a writer then fails at its close and takes
@@ -50,5 +51,9 @@ protected:
     virtual int SincronizzaSuDisco(int fd);
 
 private:
+    // What failed on the file `nome` and the system's reason for it.
+    void Fallito(const char* nome, const char* azione, int errore);
+
     int aperti_ = 0;
+    char ultimoErrore_[96] = "";
 };

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,64 @@ void SincronizzaCartella() {
     if (cartella < 0) return;
     fsync(cartella);
     close(cartella);
+}
+
+// The readings in the copy: one a line, each ended by LF.
+long ContaLetture(int cartella, const char* nome) {
+    int fd = openat(cartella, nome, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    long conta = 0;
+    char blocco[1 << 14];
+    for (ssize_t n; (n = read(fd, blocco, sizeof blocco)) > 0;)
+        for (ssize_t k = 0; k < n; ++k) conta += blocco[k] == '\n';
+    close(fd);
+    return conta;
+}
+
+// C-Kermit's server tells nothing of a file while it sends it: its
+// transaction log has a line when a file starts and one when it ends. How
+// far it has got is read from the kernel instead: the offset of the
+// server's descriptor on the file, in /proc/PID/fdinfo/FD, looked at a few
+// times a second while a file is on its way (and never otherwise). It runs
+// ahead of the line by what the server has read and not yet sent (its
+// buffer and its window), so 100% may show for a moment before the end.
+constexpr long long PassoAvanzamento = 1000000000LL / 4;
+
+// The descriptor of process `pid` open on the file dev/ino, or -1.
+int DescrittoreSulFile(pid_t pid, dev_t dispositivo, ino_t inode) {
+    char cartella[40];
+    std::snprintf(cartella, sizeof cartella, "/proc/%d/fd", int(pid));
+    DIR* d = opendir(cartella);
+    if (!d) return -1;
+    int trovato = -1;
+    while (dirent* voce = readdir(d)) {
+        if (Punti(voce->d_name)) continue;
+        struct stat st;
+        // fstatat through the magic link reaches the open file itself.
+        if (fstatat(dirfd(d), voce->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) && st.st_dev == dispositivo &&
+            st.st_ino == inode) {
+            trovato = std::atoi(voce->d_name);
+            break;
+        }
+    }
+    closedir(d);
+    return trovato;
+}
+
+// The offset of descriptor `fd` of process `pid`, or -1.
+long long Posizione(pid_t pid, int fd) {
+    char percorso[48];
+    std::snprintf(percorso, sizeof percorso, "/proc/%d/fdinfo/%d", int(pid), fd);
+    int f = open(percorso, O_RDONLY | O_CLOEXEC);
+    if (f < 0) return -1;
+    char testo[256];
+    ssize_t n = read(f, testo, sizeof testo - 1);
+    close(f);
+    if (n <= 0) return -1;
+    testo[n] = 0;
+    long long pos = -1;
+    if (std::sscanf(testo, "pos: %lld", &pos) != 1) return -1;
+    return pos;
 }
 
 }  // namespace
@@ -162,6 +221,7 @@ bool KermitPC::Prepara() {
             copiaOfferta_ = true;
             dispositivoCopia_ = dopo.st_dev;
             inodeCopia_ = dopo.st_ino;
+            letture_ = ContaLetture(cartellaAppoggio_, nome);
         }
     }
     return true;
@@ -176,8 +236,10 @@ void KermitPC::Concludi() {
         struct stat st;
         if (copiaOfferta_ && fstatat(cartellaAppoggio_, Offerti[0], &st, AT_SYMLINK_NOFOLLOW) != 0 &&
             errno == ENOENT && fstatat(AT_FDCWD, Offerti[0], &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            st.st_dev == dispositivoCopia_ && st.st_ino == inodeCopia_ && unlink(Offerti[0]) == 0)
+            st.st_dev == dispositivoCopia_ && st.st_ino == inodeCopia_ && unlink(Offerti[0]) == 0) {
+            copiaTolta_ = true;
             SincronizzaCartella();
+        }
         close(cartellaAppoggio_);
         cartellaAppoggio_ = -1;
     }
@@ -326,19 +388,74 @@ void KermitPC::Leggi(Macchina& m) {
 
 // One line of the server's transaction log, told on the status line.
 void KermitPC::Riga(Macchina& m, char* riga) {
-    if (!std::strncmp(riga, "Sending ", 8)) {
+    if (!std::strncmp(riga, "Transaction begins", 18)) {
+        connesso_ = true;
+    } else if (!std::strncmp(riga, "Sending ", 8)) {
+        connesso_ = true;
         std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 8));
         Stato(m, "Kermit: sending %s", file_);
+        // The file the server sends is one of the second names in its folder.
+        struct stat st;
+        inviando_ = cartellaAppoggio_ >= 0 && fstatat(cartellaAppoggio_, file_, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(st.st_mode);
+        if (inviando_) {
+            dimensione_ = st.st_size;
+            dispositivoInvio_ = st.st_dev;
+            inodeInvio_ = st.st_ino;
+            descrittoreInvio_ = -1;
+            inviati_ = -1;
+        }
     } else if (!std::strncmp(riga, "Receiving ", 10)) {
+        connesso_ = true;
+        inviando_ = false;
         std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 10));
         Stato(m, "Kermit: receiving %s", file_);
     } else if (!std::strncmp(riga, " complete", 9)) {
+        if (inviando_ && !std::strcmp(file_, Offerti[0])) copiaPresa_ = true;
+        inviando_ = false;
         Stato(m, "Kermit: %s done", file_);
+    } else if (!std::strncmp(riga, " failed", 7) || !std::strncmp(riga, " interrupted", 12) ||
+               !std::strncmp(riga, "Transaction complete", 20)) {
+        inviando_ = false;
     } else if (!std::strncmp(riga, " deleted ", 9)) {
         Stato(m, "Kermit: %s removed", NomeSemplice(riga + 9));
     } else if (!std::strncmp(riga, "Protocol Error: ", 16)) {
+        inviando_ = false;
         Stato(m, "Kermit: %s", riga + 16);
     }
+}
+
+void KermitPC::Avanzamento(Macchina& m) {
+    if (!inviando_ || figlio_ <= 0) return;
+    if (descrittoreInvio_ < 0) descrittoreInvio_ = DescrittoreSulFile(figlio_, dispositivoInvio_, inodeInvio_);
+    if (descrittoreInvio_ < 0) return;  // not open yet, or already closed: the last figure stays
+    long long pos = Posizione(figlio_, descrittoreInvio_);
+    if (pos < 0) {
+        descrittoreInvio_ = -1;
+        return;
+    }
+    if (pos > dimensione_) pos = dimensione_;
+    if (pos == inviati_) return;
+    inviati_ = pos;
+    long long cento = dimensione_ > 0 ? pos * 100 / dimensione_ : 100;
+    Stato(m, "Kermit: %lld%% of %s, %lld/%lld B", cento, file_, pos, dimensione_);
+}
+
+void KermitPC::Esito(Macchina& m, bool interrotto) {
+    if (uscita_ == 127)
+        m.avvisi.Evento("Kermit: %s not found", NomeSemplice(programma_));
+    else if (interrotto)
+        m.avvisi.Evento("Kermit: stopped by Esc");
+    else if (fallito_)
+        m.avvisi.Evento("Kermit: cannot start");
+    else if (copiaPresa_)
+        m.avvisi.Evento("Kermit: PC fetched %ld readings, copy %s", letture_, copiaTolta_ ? "removed" : "left");
+    else if (copiaTolta_)
+        m.avvisi.Evento("Kermit: PC removed the copy unfetched");
+    else if (connesso_)
+        m.avvisi.Evento("Kermit: PC left without fetching");
+    else
+        m.avvisi.Evento("Kermit: no PC came in %ld s", timeout_);
 }
 
 bool KermitPC::Finito() {
@@ -384,6 +501,7 @@ void KermitPC::Accetta(Macchina& m) {
     }
     close(ascolto_);  // one PC: the next one is refused
     ascolto_ = -1;
+    connesso_ = true;
     fallito_ = !Avvia(m, connessione);
     close(connessione);
 }
@@ -393,6 +511,8 @@ void KermitPC::Trasferisci(Macchina& m) {
     if (m.terminale.SegnaleRicevuto()) return;
     uscita_ = 0;
     fallito_ = false;
+    connesso_ = copiaPresa_ = copiaTolta_ = inviando_ = false;
+    letture_ = 0;
     if (!Prepara()) {
         m.avvisi.Evento("Kermit: cannot offer the readings");
         return;
@@ -422,16 +542,18 @@ void KermitPC::Trasferisci(Macchina& m) {
             fino = limite;
         else if (resoconto_ < 0 && fineFiglio_ < 0)
             fino = Macchina::Adesso() + 10000000LL;  // no pidfd here: a look every 10 ms near the end
+        // A file on its way: its progress is looked at a few times a second.
+        long long passo = inviando_ ? Macchina::Adesso() + PassoAvanzamento : -1;
+        if (passo >= 0 && (fino < 0 || passo < fino)) fino = passo;
         m.Attendi(fino);
+        Avanzamento(m);
     }
     m.Togli(this);
     Ferma();
     if (resoconto_ >= 0) Leggi(m);
     Chiudi();
+    inviando_ = false;
     Concludi();
-    if (uscita_ == 127)
-        m.avvisi.Evento("Kermit: %s not found", NomeSemplice(programma_));
-    else if (interrotto)
-        m.avvisi.Evento("Kermit: stopped");
+    Esito(m, interrotto);
     m.avvisi.FineAttivita();
 }

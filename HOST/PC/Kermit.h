@@ -45,6 +45,10 @@ private:
     void Chiudi();
     bool Prepara();
     void Concludi();
+    // How far the server has read the file it sends, on the status line.
+    void Avanzamento(Macchina& m);
+    // What the transfer came to, on the status line until the next key.
+    void Esito(Macchina& m, bool interrotto);
 
     const char* linea_;
     long velocita_;
@@ -61,6 +65,20 @@ private:
     char riga_[256] = {};
     size_t lunghezza_ = 0;
     char file_[64] = {};
+
+    // What the transfer did, for its outcome.
+    bool connesso_ = false;      // a PC came (TCP) or talked to the server (a line)
+    bool copiaPresa_ = false;    // the copy was sent whole
+    bool copiaTolta_ = false;    // and its name was removed after the server
+    long letture_ = 0;           // readings in the copy: its LF bytes
+    // The file on its way, while the server sends it: its size and which
+    // file it is, and the server's descriptor on it once found.
+    bool inviando_ = false;
+    long long dimensione_ = 0;
+    dev_t dispositivoInvio_ = 0;
+    ino_t inodeInvio_ = 0;
+    int descrittoreInvio_ = -1;
+    long long inviati_ = -1;
 
     // The folder the server sees (its root and working folder), made inside
     // the program's folder for each transfer; empty when there is none.

@@ -127,9 +127,75 @@ void SvuotaTubo() {
     }
 }
 
-constexpr int LineeSotto = 2;  // the status line and the legend
+// Below the frame: the status line, then the legend of the keys, on one
+// line where it fits and on two on a narrower terminal. The smallest
+// terminal that shows the program is the frame, the status line and the
+// legend's first line; its second line shows when there is a row for it.
+constexpr int LineeSotto = 2;
+struct Legenda {
+    const char* righe[2];
+};
+const Legenda LegendaUtf8[] = {
+    {{"F1-F4  Enter  Backspace  Esc  digits  Tab: scan  Ctrl-C: switch off", nullptr}},
+    {{"F1-F4  Enter  Backspace  Esc  digits", "Tab: scan  Ctrl-C: switch off"}},
+    {{"F1-F4 Enter Bksp Esc", "Tab: scan Ctrl-C: off"}},
+};
+const Legenda LegendaAscii[] = {
+    {{"F1-F4  Enter  Backspace  Esc  Tab: scan  Ctrl-C: off  (ASCII: no UTF-8 locale)", nullptr}},
+    {{"F1-F4  Enter  Backspace  Esc  Tab: scan", "Ctrl-C: off  (ASCII: no UTF-8 locale)"}},
+    {{"F1-F4 Enter Bksp Esc", "Tab: scan Ctrl-C: off"}},
+};
+// The narrowest form is as wide as the frame at most: it always fits.
+static_assert(sizeof "Tab: scan Ctrl-C: off" - 1 <= Schermo::Colonne + 2, "the legend's narrowest form is wider than the frame");
+
+// The widest form of the legend whose lines fit in `colonne`.
+const Legenda& LegendaPer(bool utf8, int colonne) {
+    const Legenda* forme = utf8 ? LegendaUtf8 : LegendaAscii;
+    for (int k = 0; k < 2; ++k) {
+        bool entra = true;
+        for (const char* r : forme[k].righe)
+            if (r && int(std::strlen(r)) > colonne) entra = false;
+        if (entra) return forme[k];
+    }
+    return forme[2];
+}
+
+// The scan prompt in full while a code still has room after it; shorter on
+// a narrow terminal, so that what is typed stays in view.
 const char InvitoScansione[] = "Scan (Enter: decode, Esc: close): ";
-constexpr int LargoInvito = int(sizeof InvitoScansione) - 1;
+const char InvitoBreve[] = "Scan: ";
+constexpr int SpazioCodice = 16;
+
+// The request to enlarge a terminal that is too small: the longest form
+// that fits in `colonne`, down to one arrow that points the way (across for
+// the width, up and down for the height).
+void Richiesta(char* testo, size_t spazio, bool utf8, int colonne, int largo, int alto, bool stretto, bool basso) {
+    char misura[24];
+    std::snprintf(misura, sizeof misura, "%dx%d", largo, alto);
+    const char* attraverso = utf8 ? "↔" : "<>";
+    const char* giu = utf8 ? "↕" : "^";
+    char forme[7][48];
+    int larghezze[7];
+    int n = 0;
+    auto Forma = [&](int larghezza, const char* formato, const char* a, const char* b) {
+        std::snprintf(forme[n], sizeof forme[n], formato, a, b);
+        larghezze[n++] = larghezza;
+    };
+    Forma(int(std::strlen("Too small, need ") + std::strlen(misura)), "Too small, need %s%s", misura, "");
+    Forma(int(std::strlen("Too small: ") + std::strlen(misura)), "Too small: %s%s", misura, "");
+    Forma(int(std::strlen("need ") + std::strlen(misura)), "need %s%s", misura, "");
+    Forma(int(std::strlen(misura)), "%s%s", misura, "");
+    // Each arrow takes one column in UTF-8; the ASCII ones are as wide as their bytes.
+    auto Largo = [&](const char* f) { return utf8 ? 1 : int(std::strlen(f)); };
+    if (stretto && basso) Forma(Largo(attraverso) + Largo(giu), "%s%s", attraverso, giu);
+    Forma(Largo(stretto ? attraverso : giu), "%s%s", stretto ? attraverso : giu, "");
+    Forma(1, "%s%s", stretto ? (utf8 ? "↔" : "<") : giu, "");
+    for (int k = 0; k < n; ++k)
+        if (larghezze[k] <= colonne || k == n - 1) {
+            std::snprintf(testo, spazio, "%.47s", forme[k]);
+            return;
+        }
+}
 
 }  // namespace
 
@@ -160,6 +226,9 @@ void TerminalePC::Termina(const Macchina& m, int stato) {
         std::fputc('\n', stdout);
     }
     std::fflush(stdout);
+    // The fatal file error's page tells the operator to leave; the PC's
+    // standard error tells why.
+    if (m.causaFine && *m.causaFine) std::fprintf(stderr, "%s\n", m.causaFine);
     std::exit(stato);
 }
 
@@ -234,26 +303,47 @@ void TerminalePC::DisegnaLogo(const Macchina& m) {
 
 void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
     if (scansione_) {
-        mvaddnstr(riga, 0, InvitoScansione, COLS);
-        int inizio = LargoInvito;
-        // The end of a long code stays in view.
+        const char* invito = COLS >= int(sizeof InvitoScansione) - 1 + SpazioCodice ? InvitoScansione : InvitoBreve;
+        mvaddnstr(riga, 0, invito, COLS);
+        int inizio = int(std::strlen(invito));
+        // The end of a long code stays in view, with the cursor after it.
         int spazio = COLS - inizio - 1;
-        size_t da = spazio > 0 && lunghezza_ > size_t(spazio) ? lunghezza_ - size_t(spazio) : 0;
-        for (size_t k = da; k < lunghezza_ && inizio + int(k - da) < COLS; ++k)
-            Carattere(riga, inizio + int(k - da), codice_[k]);
+        if (spazio < 0) spazio = 0;
+        size_t da = lunghezza_ > size_t(spazio) ? lunghezza_ - size_t(spazio) : 0;
+        for (size_t k = da; k < lunghezza_; ++k) Carattere(riga, inizio + int(k - da), codice_[k]);
+        colonnaCursore_ = inizio + int(lunghezza_ - da);
+        if (colonnaCursore_ >= COLS) colonnaCursore_ = COLS - 1;
     } else {
-        char stato[320];
         const Avvisi& a = m.avvisi;
-        const char* linea = a.Stato(Avvisi::LineaScanner);
-        const char* suono = a.Stato(Avvisi::Suono);
-        std::snprintf(stato, sizeof stato, "Scanner %s  Beep %s  Volume %d%s%s%s%s%s%s%s%s", m.scanner.Acceso() ? "on" : "off",
-                      m.stato.beep ? "on" : "off", m.stato.volume, linea[0] ? "  " : "", linea, suono[0] ? "  " : "", suono,
-                      a.Attivita()[0] ? "  " : "", a.Attivita(), a.Evento()[0] ? "  " : "", a.Evento());
+        char base[64];
+        std::snprintf(base, sizeof base, "Scanner %s  Beep %s  Volume %d", m.scanner.Acceso() ? "on" : "off",
+                      m.stato.beep ? "on" : "off", m.stato.volume);
+        // What the transfer does or came to goes first when the whole line
+        // does not fit: it takes the place of the settings, which the
+        // operator knows already.
+        const char* trasferimento[] = {a.Attivita(), a.Evento()};
+        const char* condizioni[] = {a.Stato(Avvisi::LineaScanner), a.Stato(Avvisi::Suono)};
+        char stato[320];
+        auto Componi = [&](bool inTesta) {
+            size_t n = 0;
+            stato[0] = 0;
+            auto Metti = [&](const char* parte) {
+                if (!parte[0] || n >= sizeof stato) return;
+                n += size_t(std::snprintf(stato + n, sizeof stato - n, "%s%s", n ? "  " : "", parte));
+            };
+            if (!inTesta) Metti(base);
+            for (const char* c : condizioni) if (!inTesta) Metti(c);
+            for (const char* t : trasferimento) Metti(t);
+            if (inTesta)
+                for (const char* c : condizioni) Metti(c);
+        };
+        Componi(false);
+        if (int(std::strlen(stato)) > COLS && (trasferimento[0][0] || trasferimento[1][0])) Componi(true);
         Testo(riga, 0, stato, COLS);
     }
-    const char* legenda = utf8_ ? "F1-F4  Enter  Backspace  Esc  digits  Tab: scan  Ctrl-C: switch off"
-                                : "F1-F4  Enter  Backspace  Esc  Tab: scan  Ctrl-C: off  (ASCII: no UTF-8 locale)";
-    mvaddnstr(riga + 1, 0, legenda, COLS);
+    const Legenda& legenda = LegendaPer(utf8_, COLS);
+    for (int k = 0; k < 2 && legenda.righe[k] && riga + 1 + k < LINES; ++k)
+        mvaddnstr(riga + 1 + k, 0, legenda.righe[k], COLS);
 }
 
 void TerminalePC::Disegna(const Macchina& m) {
@@ -265,10 +355,19 @@ void TerminalePC::Disegna(const Macchina& m) {
     if (LINES < righe + LineeSotto || COLS < colonne) {
         // Nothing is lost meanwhile: the picture comes back when it fits.
         char richiesta[64];
-        std::snprintf(richiesta, sizeof richiesta, "Too small, need %dx%d", colonne, righe + LineeSotto);
-        mvaddnstr(0, 0, richiesta, COLS);
+        Richiesta(richiesta, sizeof richiesta, utf8_, COLS, colonne, righe + LineeSotto, COLS < colonne,
+                  LINES < righe + LineeSotto);
+        mvaddstr(0, 0, richiesta);
         curs_set(0);
         refresh();
+        if (LINES == 1 && COLS == 1 && eat_newline_glitch > 0) {
+            // The one cell of a 1x1 terminal is its lower-right corner, which
+            // the library never writes there (it could scroll the screen); a
+            // terminal whose wrap waits for the next character keeps it.
+            std::fputs("\r", stdout);
+            std::fputs(richiesta, stdout);
+            std::fflush(stdout);
+        }
         return;
     }
     Cornice(righe, colonne);
@@ -279,8 +378,7 @@ void TerminalePC::Disegna(const Macchina& m) {
     DisegnaStato(m, righe);
     if (scansione_) {
         curs_set(1);
-        int c = LargoInvito + int(lunghezza_);
-        move(righe, c < COLS ? c : COLS - 1);
+        move(righe, colonnaCursore_);
     } else if (!logo && m.stato.cursore) {
         curs_set(1);
         move(m.schermo.Riga(), m.schermo.Colonna());

@@ -74,6 +74,7 @@ private:
     bool scansione_ = false;
     unsigned char codice_[160] = {};
     size_t lunghezza_ = 0;
+    int colonnaCursore_ = 0;  // where the prompt's cursor stands, as last drawn
 
     bool utf8_ = false;
     Cicalino* cicalino_ = nullptr;

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# What the real MORVIKB shows at each terminal size (tmux resize-window),
+# from 80x24 down to 1x1: the frame with the status line and one or two
+# lines of the legend, or a request to enlarge the terminal that fits in
+# it; on a narrow terminal the scan prompt that keeps the typed code in view
+# and the transfer's activity in place of the settings. Prints the table of
+# the README (width x height, then the rows shown below the frame or the
+# request).
+# Usage: stato_misure.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+BUILD=$(cd "$1" && pwd)
+command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
+[ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB is not built"; exit 77; }
+T=$(mktemp -d /tmp/m90-e2e-misure-XXXXXX)
+PRESA=m90-stato-misure-$$
+S="tmux -L $PRESA -f /dev/null"
+. "$(dirname "$0")/aiuti/tmux.sh"
+PORTA=$((20000 + RANDOM % 20000))
+cleanup() {
+  tmux_fine "$PRESA"
+  rm -rf "$T"
+}
+trap cleanup EXIT
+schermo() { $S capture-pane -p -t m90; }
+fallito() {
+  echo "FAIL: $*" >&2
+  schermo >&2 2>/dev/null || true
+  exit 1
+}
+aspetta() { tmux_aspetta "$PRESA" m90 "$1" "${2:-20}" || fallito "'$1' never shown"; }
+# The rows under the frame, or the whole screen when there is no frame.
+sotto() { schermo | sed -e 's/ *$//' | awk '/^└/{f=1; next} f' | sed '/^$/d'; }
+tutto() { schermo | sed -e 's/ *$//' | sed '/^$/d'; }
+
+cp "$BUILD/LOGO2.MAT" "$T/"
+printf "%-14s\r\n" "[A1]" >"$T/LETTURE.TXT"
+$S new-session -d -s m90 -x 80 -y 24 \
+  "cd $T && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$PORTA $BUILD/MORVIKB; echo \$? >$T/rc; sleep 60"
+aspetta "F3 - Trasmissione"
+sleep 0.3
+
+riga() {  # what was seen, as one cell of the table
+  local s
+  s=$(cat)
+  printf '%s' "${s//$'\n'/ ⏎ }"
+}
+# WIDTH HEIGHT | EXPECTED: the rows under the frame ("frame: ...") or the whole screen.
+casi=(
+  "80 24|frame|Scanner off  Beep on  Volume 2
+F1-F4  Enter  Backspace  Esc  digits  Tab: scan  Ctrl-C: switch off"
+  "66 14|frame|Scanner off  Beep on  Volume 2
+F1-F4  Enter  Backspace  Esc  digits
+Tab: scan  Ctrl-C: switch off"
+  "36 13|frame|Scanner off  Beep on  Volume 2
+F1-F4  Enter  Backspace  Esc  digits
+Tab: scan  Ctrl-C: switch off"
+  "30 13|frame|Scanner off  Beep on  Volume 2
+F1-F4 Enter Bksp Esc
+Tab: scan Ctrl-C: off"
+  "22 12|frame|Scanner off  Beep on
+F1-F4 Enter Bksp Esc"
+  "22 11|screen|Too small, need 22x12"
+  "21 12|screen|Too small, need 22x12"
+  "20 10|screen|Too small: 22x12"
+  "16 10|screen|Too small: 22x12"
+  "15 10|screen|need 22x12"
+  "10 5|screen|need 22x12"
+  "9 5|screen|22x12"
+  "5 3|screen|22x12"
+  "4 2|screen|↔↕"
+  "3 20|screen|↔"
+  "30 3|screen|Too small, need 22x12"
+  "2 1|screen|↔↕"
+  "1 1|screen|↔"
+)
+echo "| size | what shows |"
+echo "|---|---|"
+for caso in "${casi[@]}"; do
+  misura=${caso%%|*}
+  resto=${caso#*|}
+  tipo=${resto%%|*}
+  atteso=${resto#*|}
+  $S resize-window -t m90 -x "${misura% *}" -y "${misura#* }"
+  visto=
+  for _ in $(seq 1 200); do
+    if [ "$tipo" = frame ]; then visto=$(sotto); else visto=$(tutto); fi
+    [ "$visto" = "$atteso" ] && break
+    sleep 0.05
+  done
+  [ "$visto" = "$atteso" ] || fallito "${misura/ /x}: '$visto' instead of '$atteso'"
+  if [ "$tipo" = frame ]; then
+    echo "| ${misura/ /x} | the frame; below it: $(riga <<<"$visto") |"
+  else
+    echo "| ${misura/ /x} | \`$(riga <<<"$visto")\` |"
+  fi
+done
+
+# 30 columns: the scan prompt is short, and the typed code stays in view.
+$S resize-window -t m90 -x 30 -y 13
+aspetta "Tab: scan Ctrl-C: off"
+$S send-keys -t m90 Tab
+aspetta "Scan:"
+$S send-keys -t m90 -l "CODE-0123456789-XYZ"
+aspetta "Scan: CODE-0123456789-XYZ"
+$S send-keys -t m90 -l "ABCDEFGH"
+schermo | grep -q "CODE-0123456789-XYZAB" && fallito "the start of a long code is shown, not its end"
+# The end of a long code, with the cursor after it.
+aspetta "Scan: -0123456789-XYZABCDEFGH"
+$S send-keys -t m90 Escape
+aspetta "Scanner off  Beep on  Volume 2"
+sleep 0.3  # an Esc and a function key close together read as one sequence
+
+# 30 columns during a transfer: its activity in place of the settings, then
+# its outcome at the deletion prompt.
+$S send-keys -t m90 F3
+aspetta "Kermit: waiting on 127.0.0.1:"
+sotto | head -1 | grep -q "^Kermit: waiting on 127.0.0" || fallito "30 columns: the activity is not first: $(sotto | head -1)"
+$S send-keys -t m90 Escape
+aspetta "cancellare"
+aspetta "Kermit: stopped by Esc"
+$S send-keys -t m90 0
+aspetta "F3 - Trasmissione"
+sleep 0.3
+$S send-keys -t m90 Escape
+[ "$(aspetta_uscita "$T/rc" 20)" = 0 ] || fallito "exit status $(cat "$T/rc")"
+echo "stato_misure: ok"

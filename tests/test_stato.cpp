@@ -1,0 +1,121 @@
+// What the PC side says of a failure: the file service's last failure, as
+// one line naming the file and the step; the copy for the PC that could not
+// be written, on the status line until the next key; the cause of the fatal
+// file error, kept for the PC's terminal at the end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "Banco.h"
+#include "PCFinto.h"
+#include "Scansione.h"
+#include "MAGAZ/Acquisizione.h"
+#include "MAGAZ/Trasmissione.h"
+
+namespace {
+
+struct CasoErrore {
+    const char* nome;
+    std::function<void()> prepara;
+    const char* file;
+    const char* modo;
+    const char* atteso;
+};
+
+TEST(UltimoErrore, DiceFilePassoECausa) {
+    const CasoErrore casi[] = {
+        {"appending to a folder", [] { std::filesystem::create_directory("LETTURE.TXT"); }, "LETTURE.TXT", "at",
+         "LETTURE.TXT: cannot open for appending: Is a directory"},
+        {"reading a name that is not there", [] {}, "LETTURE.OK", "rt",
+         "LETTURE.OK: cannot open for reading: No such file or directory"},
+        {"reading a folder", [] { std::filesystem::create_directory("LETTURE.000"); }, "LETTURE.000", "rb",
+         "LETTURE.000: cannot open for reading: Is a directory"},
+        {"a new file over a folder", [] { std::filesystem::create_directory("TMP.000"); }, "TMP.000", "wt",
+         "TMP.000: cannot create: Is a directory"},
+        {"a new file over a FIFO", [] { mkfifo("TMP.000", 0600); }, "TMP.000", "wt",
+         "TMP.000: cannot create: not a plain file"},
+        {"a name DOS has not", [] {}, "../LETTURE.TXT", "rt", "../LETTURE.TXT: not a DOS file name"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        CartellaTemporanea cartella;
+        FileDosPosix file;
+        EXPECT_STREQ(file.UltimoErrore(), "");
+        caso.prepara();
+        EXPECT_EQ(file.Apri(caso.file, caso.modo), nullptr);
+        EXPECT_STREQ(file.UltimoErrore(), caso.atteso);
+        // A call that works leaves the last failure as it was.
+        ScriviTutto("ALTRO.TXT", "x\r\n");
+        FileDos* f = file.Apri("ALTRO.TXT", "rt");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(file.Chiudi(f), 0);
+        EXPECT_STREQ(file.UltimoErrore(), caso.atteso);
+    }
+}
+
+// The copy for the PC cannot be made under TMP.000: nothing is offered, and
+// the status line says why until the next key is taken.
+TEST(CopiaNonScritta, LoDiceLaRigaDiStatoFinoAlTasto) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* evento;
+    } casi[] = {
+        {"TMP.000 is a folder", [] { std::filesystem::create_directory("TMP.000"); },
+         "Kermit: nothing offered, TMP.000: Is a directory"},
+        {"TMP.000 is a FIFO", [] { mkfifo("TMP.000", 0600); }, "Kermit: nothing offered, TMP.000: not a plain file"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        PCFinto pc;
+        b.m.kermit = &pc;
+        ScriviTutto("LETTURE.TXT", "[A1]\r\n");
+        caso.prepara();
+        FiltraLetture();
+        EXPECT_EQ(pc.chiamate, 0);
+        EXPECT_STREQ(b.m.avvisi.Evento(), caso.evento);
+        EXPECT_EQ(Leggi("LETTURE.TXT"), "[A1]\r\n");
+        b.m.tasti.Metti('0');
+        EXPECT_EQ(b.m.PrendiTasto(), '0');
+        EXPECT_STREQ(b.m.avvisi.Evento(), "");
+    }
+}
+
+// A whole copy says nothing of the kind, even after an earlier one failed.
+TEST(CopiaNonScritta, UnaCopiaInteraNonDiceNulla) {
+    Banco b;
+    PCFinto pc;
+    b.m.kermit = &pc;
+    ScriviTutto("LETTURE.TXT", "[A1]\r\n");
+    std::filesystem::create_directory("TMP.000");
+    FiltraLetture();
+    b.m.avvisi.TastoPreso();
+    std::filesystem::remove("TMP.000");
+    FiltraLetture();
+    EXPECT_EQ(pc.chiamate, 1);
+    EXPECT_STREQ(b.m.avvisi.Evento(), "");
+}
+
+// The fatal file error ends the program through FineProgramma: the cause
+// is kept for the PC's terminal.
+TEST(ErroreFatale, LaCausaEQuellaDelServizio) {
+    Banco b;
+    std::filesystem::create_directory("LETTURE.TXT");
+    b.terminale.Pausa();
+    Scansione(b, "CODE1");
+    try {
+        AccumulaBarcode();
+        ADD_FAILURE() << "acquisition returned";
+    } catch (const ProgrammaFinito& fine) {
+        EXPECT_EQ(fine.stato, 0);
+    } catch (const CopioneFinito&) {
+        ADD_FAILURE() << "the script ran out";
+    }
+    ASSERT_NE(b.m.causaFine, nullptr);
+    EXPECT_STREQ(b.m.causaFine, "LETTURE.TXT: cannot open for appending: Is a directory");
+}
+
+}  // namespace
