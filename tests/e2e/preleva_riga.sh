@@ -5,7 +5,7 @@
 # a serial line under a name full of blanks, commas, braces and quotes with
 # the script started before the server, and --wait running out. The peer is
 # a plain C-Kermit server with the terminal's own settings (KermitPC::Comandi,
-# printed by build/bench/trasmissione comandi).
+# printed by build/tests/comandi_kermit).
 # Usage: preleva_riga.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -14,8 +14,8 @@ for comando in kermit socat script; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 PRELEVA=$BUILD/preleva-letture
-COMANDI=$BUILD/bench/trasmissione
-[ -x "$COMANDI" ] || { echo "SKIP: $COMANDI is not built"; exit 77; }
+COMANDI=$BUILD/tests/comandi_kermit
+[ -x "$COMANDI" ] || { echo "FAIL: $COMANDI is not built" >&2; exit 1; }
 T=$(mktemp -d /tmp/m90-e2e-preleva_riga-XXXXXX)
 figli=()
 cleanup() {
@@ -94,7 +94,7 @@ in_ascolto() {  # PORT: a socket listens on it (at most 30 s)
 # A plain C-Kermit server on TCP with the terminal's settings, in folder $1,
 # port $2; the extra commands $3 go first. One session, ended by FINISH.
 server_tcp() {
-  (cd "$1" && exec kermit -Y -H -B -C "set tcp address 127.0.0.1, set host * $2 /raw-socket, $3$("$COMANDI" comandi | sed 's|log transactions /dev/stdout, ||')" \
+  (cd "$1" && exec kermit -Y -H -B -C "set tcp address 127.0.0.1, set host * $2 /raw-socket, $3$("$COMANDI" | sed 's|log transactions /dev/stdout, ||')" \
     </dev/null >"$T/server.log" 2>&1) &
   figli+=($!)
   in_ascolto "$2" || fallito "the server does not listen on $2"
@@ -178,7 +178,7 @@ cliente=$!
 figli+=("$cliente")
 sleep 3
 kill -0 $cliente 2>/dev/null || fallito "serial --wait ended before the server came"
-(cd "$SRV" && exec kermit -Y -H -B -C "$("$COMANDI" comandi "$T/a" 115200 | sed 's|log transactions /dev/stdout, ||')" \
+(cd "$SRV" && exec kermit -Y -H -B -C "$("$COMANDI" "$T/a" 115200 | sed 's|log transactions /dev/stdout, ||')" \
   </dev/null >"$T/server.log" 2>&1) &
 figli+=($!)
 esito=0
