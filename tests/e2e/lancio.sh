@@ -14,19 +14,9 @@ for comando in tmux cmake tar; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 T=$(mktemp -d /tmp/m90-e2e-lancio-XXXXXX)
-S="tmux -L m90-lancio-$$ -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() {
-  $S kill-server 2>/dev/null || true
-  rm -rf "$T"
-}
-trap cleanup EXIT
-
-fallito() {
-  echo "FAIL: $*" >&2
-  $S capture-pane -p -t m90 >&2 2>/dev/null || true
-  exit 1
-}
+cleanup() { rm -rf "$T"; }
+tmux_inizio lancio cleanup
 
 C=$T/src
 mkdir "$C"
@@ -52,17 +42,17 @@ done
 [ ! -e "$C/build" ] || fallito "an option made build/"
 
 # First start: the programs alone, said on standard error while it builds.
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd $C && env LANG=C.UTF-8 LC_ALL=C.UTF-8 ./run.sh MORVIKB 2>$T/avvio.err; echo \$? >$T/rc; sleep 60"
-tmux_aspetta "m90-lancio-$$" m90 "MENU" 240 || fallito "the menu never came: $(cat "$T/avvio.err")"
+sullo_schermo "MENU" 240 || fallito "the menu never came: $(cat "$T/avvio.err")"
 grep -qx "Building MORVIKB and MORVIK into $C/build/ ..." "$T/avvio.err" || fallito "standard error: $(cat "$T/avvio.err")"
 [ -x "$C/build/MORVIKB" ] && [ -x "$C/build/MORVIK" ] || fallito "the programs were not built"
 grep -qx 'BUILD_TESTING:BOOL=OFF' "$C/build/CMakeCache.txt" || fallito "build/ was configured with the tests"
 prove=$(find "$C/build" -type f -perm -u+x \( -name 'test_*' -o -name 'ripeti_*' -o -name 'acquisizione_*' -o -name record -o -name trasmissione \) -print)
 [ -z "$prove" ] || fallito "run.sh built tests or benchmarks: $prove"
 cmp -s "$C/disk/LOGO2.MAT" "$C/logo/LOGO2.MAT" || fallito "disk/ has no shipped LOGO2.MAT"
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$T/rc" 30)" = 0 ] || fallito "exit status $(cat "$T/rc" 2>/dev/null)"
+tasti Escape
+[ "$(uscita "$T/rc" 30)" = 0 ] || fallito "exit status $(cat "$T/rc" 2>/dev/null)"
 
 # What a build of the two programs compiles or links.
 rifatto() { cmake --build "$C/build" --target MORVIKB MORVIK 2>&1 | grep -E 'Building|Linking' || true; }

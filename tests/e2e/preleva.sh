@@ -17,25 +17,22 @@ done
 [ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB is not built"; exit 77; }
 PRELEVA=$BUILD/preleva-letture
 T=$(mktemp -d /tmp/m90-e2e-preleva-XXXXXX)
-PRESA=m90-preleva-$$
-S="tmux -L $PRESA -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
 PORTA=$((20000 + RANDOM % 20000))
 attesa_pid=
 cleanup() {
   [ -z "$attesa_pid" ] || kill "$attesa_pid" 2>/dev/null || true
-  $S kill-server 2>/dev/null || true
   rm -rf "$T"
 }
-trap cleanup EXIT
+tmux_inizio preleva cleanup
+M90_ATTESA=30
 
 fallito() {
   echo "FAIL: $*" >&2
-  $S capture-pane -p -t m90 >&2 2>/dev/null || true
+  schermo >&2
   for f in "$T"/out "$T"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
   exit 1
 }
-aspetta() { tmux_aspetta "$PRESA" m90 "$1" 30 || fallito "'$1' never shown"; }
 # The terminal's bytes as od shows them, to compare files.
 od_() { od -An -c "$1"; }
 uguale() {  # FILE EXPECTED-FILE WHAT
@@ -43,12 +40,12 @@ uguale() {  # FILE EXPECTED-FILE WHAT
 }
 # One fetch at the F3 prompt; leaves its stdout in $T/out, stderr in $T/err.
 trasmissione() {
-  $S send-keys -t m90 F3
+  tasti F3
   aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
 }
 prompt_e_menu() {
   aspetta "cancellare"
-  $S send-keys -t m90 0
+  tasti 0
   aspetta "F3 - Trasmissione"
   sleep 0.3  # the menu drops a key that waits once it is drawn
 }
@@ -76,7 +73,7 @@ tr -d '[]' <"$T/R" >"$T/F"
 cp "$D/LETTURE.000" "$T/G0"
 printf '"code"\r\n"A1"\r\n"B""1,2è"\r\n"12345678901234"\r\n"COD  E"\r\n"Z9  "\r\n"T␉AB"\r\n"ABCDEFGHIJKL"\r\n"CODICE-LUNGO-DI-20"\r\n","\r\n' >"$T/G0.csv"
 
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_AUDIO=none $BUILD/MORVIKB 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
 sleep 0.3
@@ -158,6 +155,6 @@ grep -q "LETTURE.003" "$T/err" || fallito "--backup 3 (absent): the reason is no
 [ "$(ls -A "$U")" = "$(cat "$T/prima")" ] || fallito "a failed fetch left $(ls -A "$U")"
 prompt_e_menu
 
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
+tasti Escape
+[ "$(uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
 echo "preleva: ok"

@@ -21,25 +21,16 @@ done
 . "$sorgenti/tests/e2e/aiuti/tmux.sh"
 
 cartella=$(mktemp -d /tmp/m90-e2e-spty-XXXXXX)
-presa="m90-scanner_pty-$$"
 coppia=""   # socat's pid while the pair stands
 lato=""     # the writer on the other end, while it is open
 pulisci() {
   exec 4>&- 2>/dev/null || true
   [ -z "$lato" ] || kill "$lato" 2>/dev/null || true
   [ -z "$coppia" ] || { kill "$coppia" 2>/dev/null; wait "$coppia" 2>/dev/null; } || true
-  tmux_fine "$presa"
   rm -rf "$cartella"
 }
-trap pulisci EXIT
-
-schermo() { tmux -L "$presa" capture-pane -p -t spty 2>/dev/null || true; }
-fallisci() {
-  echo "FAIL: $1; the screen:" >&2
-  schermo >&2
-  exit 1
-}
-aspetta() { tmux_aspetta "$presa" spty "$1" "${2:-20}" || fallisci "\"$1\" never appeared"; }
+tmux_inizio scanner_pty pulisci
+M90_ATTESA=20
 
 # The pair: ttyS is the scanner's line, ttyP the end the scanner writes on.
 # Ready once socat says so: it makes the links before it has put the ptys in
@@ -54,7 +45,7 @@ avvia_coppia() {
     grep -qF "starting data transfer loop" "$diario" 2>/dev/null && return 0
     sleep 0.05
   done
-  fallisci "socat made no pty pair"
+  fallito "socat made no pty pair"
 }
 # socat ended takes its links away with the ptys, as an unplugged scanner
 # takes its device.
@@ -80,13 +71,13 @@ chiudi_lato() {
 }
 
 avvia_coppia
-tmux -L "$presa" -f /dev/null new-session -d -s spty -x 100 -y 40 \
+tm new-session -d -s m90 -x 100 -y 40 \
   "cd '$cartella' && LANG=C.UTF-8 M90_SCANNER='$cartella/ttyS' '$programma'; echo \$? > '$cartella/uscita'; sleep 60"
 aspetta "F1 - Acquisizione"
 # A key that is already waiting when the menu comes up is dropped: give the
 # start-up its moment.
 sleep 0.3
-tmux -L "$presa" send-keys -t spty F1
+tasti F1
 aspetta "Inserimento DATI"
 aspetta "[0000]"
 
@@ -109,14 +100,14 @@ ferma_coppia
 aspetta "scanner line gone"
 # A condition, not an event: keys taken meanwhile (a code typed and
 # recorded) leave it on the status line.
-tmux -L "$presa" send-keys -t spty -l "T66"
-tmux -L "$presa" send-keys -t spty Enter
+tasti -l "T66"
+tasti Enter
 aspetta "[0005]"
-schermo | grep -qF "scanner line gone" || fallisci "a key cleared the notice of the gone line"
+schermo | grep -qF "scanner line gone" || fallito "a key cleared the notice of the gone line"
 
 avvia_coppia
 aspetta "scanner line back"
-if schermo | grep -qF "scanner line gone"; then fallisci "the line is back but still said gone"; fi
+if schermo | grep -qF "scanner line gone"; then fallito "the line is back but still said gone"; fi
 apri_lato
 printf 'D444\n' >&4
 aspetta "[0006]"
@@ -132,9 +123,9 @@ if [ "$atteso" != "$scritto" ]; then
 fi
 
 # ESC leaves acquisition, ESC at the menu ends the program.
-tmux -L "$presa" send-keys -t spty Escape
+tasti Escape
 aspetta "F1 - Acquisizione"
-tmux -L "$presa" send-keys -t spty Escape
-stato=$(aspetta_uscita "$cartella/uscita" 20) || fallisci "the program did not end"
-[ "$stato" = 0 ] || fallisci "exit status $stato"
+tasti Escape
+stato=$(uscita "$cartella/uscita" 20) || exit 1
+[ "$stato" = 0 ] || fallito "exit status $stato"
 echo "PASS"

@@ -14,8 +14,6 @@ for comando in tmux kermit python3; do
 done
 [ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB is not built"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-avanzamento-XXXXXX)
-PRESA=m90-stato-avanzamento-$$
-S="tmux -L $PRESA -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
 PORTA=$((20000 + RANDOM % 20000))
 RELE=$((PORTA + 1))
@@ -24,19 +22,17 @@ pc_pid=
 cleanup() {
   [ -z "$pc_pid" ] || kill "$pc_pid" 2>/dev/null || true
   [ -z "$rele_pid" ] || kill "$rele_pid" 2>/dev/null || true
-  tmux_fine "$PRESA"
   rm -rf "$T"
 }
-trap cleanup EXIT
+tmux_inizio stato-avanzamento cleanup
+M90_ATTESA=30
 
-schermo() { $S capture-pane -p -t m90; }
 fallito() {
   echo "FAIL: $*" >&2
-  schermo >&2 2>/dev/null || true
+  schermo >&2
   for f in "$T/pc.log" "$T/rele.log"; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
   exit 1
 }
-aspetta() { tmux_aspetta "$PRESA" m90 "$1" "${2:-30}" || fallito "'$1' never shown"; }
 
 # The slow line: one connection from the PC, passed on to the terminal's
 # port; from the terminal to the PC at most 32 KB a second.
@@ -70,7 +66,7 @@ mkdir "$D" "$T/pc"
 cp "$BUILD/LOGO2.MAT" "$D/"
 awk 'BEGIN { for (k = 1; k <= 20000; ++k) printf "[%012d]\r\n", k }' >"$D/LETTURE.TXT"
 
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_KERMIT_TIMEOUT=60 M90_AUDIO=none $BUILD/MORVIKB 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
 sleep 0.3
@@ -78,7 +74,7 @@ python3 "$T/rele.py" $RELE $PORTA >"$T/rele.log" 2>&1 &
 rele_pid=$!
 for _ in $(seq 1 200); do grep -q ready "$T/rele.log" && break; sleep 0.05; done
 grep -q ready "$T/rele.log" || fallito "the relay does not listen"
-$S send-keys -t m90 F3
+tasti F3
 aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
 (cd "$T/pc" && kermit -Y -H -B -C "set host 127.0.0.1 $RELE /raw-socket, set file type binary, set streaming off, set window 1, set receive packet-length 500, retrieve LETTURE.TXT, finish, exit" \
   >"$T/pc.log" 2>&1) &
@@ -100,9 +96,9 @@ aspetta "Kermit: PC fetched 20000 readings, copy removed" 120
 wait $pc_pid || fallito "the PC's Kermit failed"
 pc_pid=
 [ "$(wc -c <"$T/pc/LETTURE.TXT")" = 280000 ] || fallito "the PC has $(wc -c <"$T/pc/LETTURE.TXT") bytes"
-$S send-keys -t m90 0
+tasti 0
 aspetta "F3 - Trasmissione"
 sleep 0.3
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
+tasti Escape
+[ "$(uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
 echo "stato_avanzamento: ok"

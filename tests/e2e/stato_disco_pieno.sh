@@ -8,27 +8,19 @@ BUILD=$(cd "${1:?build folder}" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
 [ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB is not built"; exit 77; }
 base=$(mktemp -d /tmp/m90-e2e-stato-pieno-XXXXXX)
-PRESA=m90-stato-pieno-$$
-S="tmux -L $PRESA -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
 PORTA=$((20000 + RANDOM % 20000))
 pulisci() {
-  tmux_fine "$PRESA"
   mountpoint -q "$base/disk" && umount -l "$base/disk"
   rm -rf "$base"
 }
-trap pulisci EXIT
+tmux_inizio stato-pieno pulisci
+M90_ATTESA=30
 mkdir "$base/disk"
 if ! mount -t tmpfs -o size=64k,mode=0755 m90-stato-pieno "$base/disk" 2>"$base/mount.err"; then
   echo "SKIP: cannot mount a small tmpfs: $(cat "$base/mount.err")" >&2
   exit 77
 fi
-fallito() {
-  echo "FAIL: $*" >&2
-  $S capture-pane -p -t m90 >&2 2>/dev/null || true
-  exit 1
-}
-aspetta() { tmux_aspetta "$PRESA" m90 "$1" 30 || fallito "'$1' never shown"; }
 D=$base/disk
 cp "$BUILD/LOGO2.MAT" "$D/"
 awk 'BEGIN { for (k = 1; k <= 1200; ++k) printf "[%012d]\r\n", k }' >"$D/LETTURE.TXT"
@@ -37,21 +29,21 @@ cp "$D/LETTURE.TXT" "$base/R"
 dd if=/dev/zero of="$D/PIENO" bs=4096 2>/dev/null
 truncate -s -4096 "$D/PIENO"
 
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_AUDIO=none $BUILD/MORVIKB; echo \$? >$base/rc; sleep 60"
 aspetta "F3 - Trasmissione"
 sleep 0.3
-$S send-keys -t m90 F3
+tasti F3
 aspetta "cancellare"
 aspetta "Kermit: nothing offered, TMP.000: No space left on device"
-$S capture-pane -p -t m90 | grep -q "waiting on" && fallito "a transfer was started"
+schermo | grep -q "waiting on" && fallito "a transfer was started"
 cmp -s "$D/LETTURE.TXT" "$base/R" || fallito "the readings changed"
 [ ! -e "$D/TMP.000" ] || fallito "TMP.000 was left"
 [ ! -e "$D/LETTURE.OK" ] || fallito "the readings were put aside"
-$S send-keys -t m90 0
+tasti 0
 aspetta "F3 - Trasmissione"
-$S capture-pane -p -t m90 | grep -q "nothing offered" && fallito "the notice stayed after the key"
+schermo | grep -q "nothing offered" && fallito "the notice stayed after the key"
 sleep 0.3
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$base/rc" 20)" = 0 ] || fallito "exit status $(cat "$base/rc")"
+tasti Escape
+[ "$(uscita "$base/rc" 20)" = 0 ] || fallito "exit status $(cat "$base/rc")"
 echo "stato_disco_pieno: ok"

@@ -8,42 +8,33 @@ set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-fatale-XXXXXX)
-PRESA=m90-stato-fatale-$$
-S="tmux -L $PRESA -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() {
-  tmux_fine "$PRESA"
-  rm -rf "$T"
-}
-trap cleanup EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  $S capture-pane -p -t m90 >&2 2>/dev/null || true
-  exit 1
-}
-aspetta() { tmux_aspetta "$PRESA" m90 "$1" 20 || fallito "'$1' never shown"; }
+cleanup() { rm -rf "$T"; }
+tmux_inizio stato-fatale cleanup
+M90_ATTESA=20
 
 for programma in MORVIKB MORVIK; do
   [ -x "$BUILD/$programma" ] || { echo "SKIP: $BUILD/$programma is not built"; exit 77; }
   D=$T/$programma
   mkdir -p "$D/LETTURE.TXT"
   cp "$BUILD/LOGO2.MAT" "$D/"
-  $S new-session -d -s m90 -x 80 -y 24 \
+  # Each program on a server of its own.
+  tmux_nuova
+  tm new-session -d -s m90 -x 80 -y 24 \
     "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none $BUILD/$programma 2>$T/err; echo \$? >$T/rc; sleep 60"
   aspetta "F1 - Acquisizione"
   sleep 0.3
-  $S send-keys -t m90 F1
+  tasti F1
   aspetta "[0000]"
-  $S send-keys -t m90 Tab
+  tasti Tab
   aspetta "Scan ("
-  $S send-keys -t m90 -l "CODE1"
-  $S send-keys -t m90 Enter
-  [ "$(aspetta_uscita "$T/rc" 20)" = 0 ] || fallito "$programma: exit status $(cat "$T/rc")"
+  tasti -l "CODE1"
+  tasti Enter
+  [ "$(uscita "$T/rc" 20)" = 0 ] || fallito "$programma: exit status $(cat "$T/rc")"
   aspetta "*** ATTENZIONE ***"
   [ "$(cat "$T/err")" = "LETTURE.TXT: cannot open for appending: Is a directory" ] ||
     fallito "$programma: standard error: '$(cat "$T/err")'"
   echo "$programma: $(cat "$T/err")"
-  tmux_fine "$PRESA"
   rm -f "$T/rc" "$T/err"
 done
 echo "stato_errore_fatale: ok"

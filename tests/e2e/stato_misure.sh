@@ -12,29 +12,18 @@ BUILD=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
 [ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB is not built"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-misure-XXXXXX)
-PRESA=m90-stato-misure-$$
-S="tmux -L $PRESA -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
 PORTA=$((20000 + RANDOM % 20000))
-cleanup() {
-  tmux_fine "$PRESA"
-  rm -rf "$T"
-}
-trap cleanup EXIT
-schermo() { $S capture-pane -p -t m90; }
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2 2>/dev/null || true
-  exit 1
-}
-aspetta() { tmux_aspetta "$PRESA" m90 "$1" "${2:-20}" || fallito "'$1' never shown"; }
+cleanup() { rm -rf "$T"; }
+tmux_inizio stato-misure cleanup
+M90_ATTESA=20
 # The rows under the frame, or the whole screen when there is no frame.
 sotto() { schermo | sed -e 's/ *$//' | awk '/^└/{f=1; next} f' | sed '/^$/d'; }
 tutto() { schermo | sed -e 's/ *$//' | sed '/^$/d'; }
 
 cp "$BUILD/LOGO2.MAT" "$T/"
 printf "%-14s\r\n" "[A1]" >"$T/LETTURE.TXT"
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd $T && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$PORTA $BUILD/MORVIKB; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
 sleep 0.3
@@ -80,7 +69,7 @@ for caso in "${casi[@]}"; do
   resto=${caso#*|}
   tipo=${resto%%|*}
   atteso=${resto#*|}
-  $S resize-window -t m90 -x "${misura% *}" -y "${misura#* }"
+  tm resize-window -t m90 -x "${misura% *}" -y "${misura#* }"
   visto=
   for _ in $(seq 1 200); do
     if [ "$tipo" = frame ]; then visto=$(sotto); else visto=$(tutto); fi
@@ -96,31 +85,31 @@ for caso in "${casi[@]}"; do
 done
 
 # 30 columns: the scan prompt is short, and the typed code stays in view.
-$S resize-window -t m90 -x 30 -y 13
+tm resize-window -t m90 -x 30 -y 13
 aspetta "Tab: scan Ctrl-C: off"
-$S send-keys -t m90 Tab
+tasti Tab
 aspetta "Scan:"
-$S send-keys -t m90 -l "CODE-0123456789-XYZ"
+tasti -l "CODE-0123456789-XYZ"
 aspetta "Scan: CODE-0123456789-XYZ"
-$S send-keys -t m90 -l "ABCDEFGH"
+tasti -l "ABCDEFGH"
 schermo | grep -q "CODE-0123456789-XYZAB" && fallito "the start of a long code is shown, not its end"
 # The end of a long code, with the cursor after it.
 aspetta "Scan: -0123456789-XYZABCDEFGH"
-$S send-keys -t m90 Escape
+tasti Escape
 aspetta "Scanner off  Beep on  Volume 2"
 sleep 0.3  # an Esc and a function key close together read as one sequence
 
 # 30 columns during a transfer: its activity in place of the settings, then
 # its outcome at the deletion prompt.
-$S send-keys -t m90 F3
+tasti F3
 aspetta "Kermit: waiting on 127.0.0.1:"
 sotto | head -1 | grep -q "^Kermit: waiting on 127.0.0" || fallito "30 columns: the activity is not first: $(sotto | head -1)"
-$S send-keys -t m90 Escape
+tasti Escape
 aspetta "cancellare"
 aspetta "Kermit: stopped by Esc"
-$S send-keys -t m90 0
+tasti 0
 aspetta "F3 - Trasmissione"
 sleep 0.3
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$T/rc" 20)" = 0 ] || fallito "exit status $(cat "$T/rc")"
+tasti Escape
+[ "$(uscita "$T/rc" 20)" = 0 ] || fallito "exit status $(cat "$T/rc")"
 echo "stato_misure: ok"

@@ -12,24 +12,18 @@ for comando in tmux kermit; do
 done
 [ -x "$BUILD/MORVIKB" ] || { echo "SKIP: $BUILD/MORVIKB is not built"; exit 77; }
 T=$(mktemp -d /tmp/m90-e2e-stato-XXXXXX)
-PRESA=m90-stato-trasmissione-$$
-S="tmux -L $PRESA -f /dev/null"
 . "$(dirname "$0")/aiuti/tmux.sh"
 PORTA=$((20000 + RANDOM % 20000))
-cleanup() {
-  tmux_fine "$PRESA"
-  rm -rf "$T"
-}
-trap cleanup EXIT
+cleanup() { rm -rf "$T"; }
+tmux_inizio stato-trasmissione cleanup
+M90_ATTESA=30
 
-schermo() { $S capture-pane -p -t m90; }
 fallito() {
   echo "FAIL: $*" >&2
-  schermo >&2 2>/dev/null || true
+  schermo >&2
   [ -f "$T/pc.log" ] && { echo "-- the PC's Kermit:" >&2; cat "$T/pc.log" >&2; }
   exit 1
 }
-aspetta() { tmux_aspetta "$PRESA" m90 "$1" "${2:-30}" || fallito "'$1' never shown"; }
 # The status line: the line under the frame's bottom.
 riga_stato() { schermo | sed -n '/^└/{n;p;q}'; }
 pc() {  # Kermit commands of the PC, run in its folder
@@ -40,16 +34,16 @@ pc() {  # Kermit commands of the PC, run in its folder
 # the readings and takes the outcome away.
 caso() {  # WHAT OUTCOME [PC-COMMANDS | esc | none]
   local cosa=$1 esito=$2 azione=${3:-none}
-  $S send-keys -t m90 F3
+  tasti F3
   case $azione in
   none) ;;
-  esc) aspetta "Kermit: waiting on 127.0.0.1:$PORTA"; $S send-keys -t m90 Escape ;;
+  esc) aspetta "Kermit: waiting on 127.0.0.1:$PORTA"; tasti Escape ;;
   *) aspetta "Kermit: waiting on 127.0.0.1:$PORTA"; pc "$azione" ;;
   esac
   aspetta "cancellare"
   aspetta "$esito"
   [[ "$(riga_stato)" == "Scanner off  Beep on  Volume 2  $esito" ]] || fallito "$cosa: the status line is '$(riga_stato)'"
-  $S send-keys -t m90 0
+  tasti 0
   aspetta "F3 - Trasmissione"
   for _ in $(seq 1 100); do [[ "$(riga_stato)" == "Scanner off  Beep on  Volume 2" ]] && break; sleep 0.05; done
   [[ "$(riga_stato)" == "Scanner off  Beep on  Volume 2" ]] || fallito "$cosa: the outcome stayed after the key: '$(riga_stato)'"
@@ -63,7 +57,7 @@ cp "$BUILD/LOGO2.MAT" "$D/"
 printf '%-14s\r\n' '[A1]' 'B2' '[C3]x' >"$D/LETTURE.TXT"
 cp "$D/LETTURE.TXT" "$T/R"
 
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_KERMIT_TIMEOUT=3 M90_AUDIO=none $BUILD/MORVIKB 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
 sleep 0.3
@@ -80,6 +74,6 @@ mkdir "$D/TMP.000"
 caso "TMP.000 a folder" "Kermit: nothing offered, TMP.000: Is a directory"
 rmdir "$D/TMP.000"
 
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
+tasti Escape
+[ "$(uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
 echo "stato_trasmissione: ok"

@@ -15,19 +15,11 @@ done
 source "$2/tests/e2e/aiuti/tmux.sh"
 
 cartella=$(mktemp -d /tmp/m90-e2e-suono-XXXXXX)
-presa="m90-suono-$$"
-S="tmux -L $presa -f /dev/null"
 pulisci() {
   exec 3>&- 2>/dev/null || true
-  tmux_fine "$presa"
   rm -rf "$cartella"
 }
-trap pulisci EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  $S capture-pane -p -t m90 2>/dev/null >&2 || true
-  exit 1
-}
+tmux_inizio suono pulisci
 
 mkdir "$cartella/disco" "$cartella/suono"
 [ -f "$build/LOGO2.MAT" ] && cp "$build/LOGO2.MAT" "$cartella/disco/"
@@ -102,12 +94,11 @@ verifica() {
 sys.exit(0 if abs(f - $hz) <= $hz * 0.015 and abs(p - $picco) <= 0.02 else 1)" ||
     fallito "$cosa: pitch and peak $risultato, not $hz Hz and $picco"
 }
-aspetta() { tmux_aspetta "$presa" m90 "$1" 10 || fallito "\"$1\" never appeared"; }
 
 # The scale of the README, AX 0 to 9.
 scala=(2637.02 2349.32 2093.00 1975.53 1760.00 1567.98 1396.91 1318.51 1174.66 1046.50)
 
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd '$cartella/disco' && LANG=C.UTF-8 ALSA_CONFIG_PATH='$cartella/asound.conf' M90_AUDIO=m90prova \
    M90_SCANNER='$cartella/disco/SCANNER' '$programma' 2>'$cartella/err'; echo \$? > '$cartella/rc'; sleep 60"
 aspetta "F1 - Acquisizione"
@@ -119,7 +110,7 @@ totale=$((9 * TICK))
 echo "opening melody: 9 tones, D7 down to C6"
 
 sleep 0.3
-$S send-keys -t m90 F1
+tasti F1
 aspetta "[0000]"
 exec 3>"$cartella/disco/SCANNER"
 scansione() {  # code, count on the screen afterwards
@@ -134,16 +125,16 @@ echo "a scan beeps"
 
 # '8' on the setup page: a scan is silent. '7': it beeps again.
 pagina_setup() {  # keys on the setup page, status line afterwards
-  $S send-keys -t m90 Escape
+  tasti Escape
   aspetta "F1 - Acquisizione"
-  $S send-keys -t m90 9
+  tasti 9
   aspetta "Setup  M90"
-  $S send-keys -t m90 "$1"
+  tasti "$1"
   aspetta "$2"
-  $S send-keys -t m90 Escape
+  tasti Escape
   aspetta "F1 - Acquisizione"
   sleep 0.3
-  $S send-keys -t m90 F1
+  tasti F1
   aspetta "Inserimento DATI"
 }
 pagina_setup 8 "Beep off"
@@ -165,43 +156,43 @@ totale=$((totale + BIP))
 echo "'6' changes the amplitude"
 
 # The end: the closing melody rises, AX 9 to 1, at the volume set.
-$S send-keys -t m90 Escape
+tasti Escape
 aspetta "F1 - Acquisizione"
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$cartella/rc" 20)" = 0 ] || fallito "exit status $(cat "$cartella/rc")"
+tasti Escape
+[ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "exit status $(cat "$cartella/rc")"
 aspetta_campioni $((totale + 9 * TICK)) "the closing melody"
 for k in $(seq 0 8); do verifica $((totale + k * TICK)) $TICK "${scala[9 - k]}" 0.1 "closing tone $((k + 1))"; done
 [ ! -s "$cartella/err" ] || fallito "standard error: $(cat "$cartella/err")"
 echo "closing melody: 9 tones, C6 up to D7"
 exec 3>&-
-tmux_fine "$presa"
+tmux_nuova
 
 # A device ALSA defines but that cannot be opened: the program runs silent,
 # with the notice, and nothing of ALSA's on the screen.
 rm -f "$cartella/rc" "$cartella/err"
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd '$cartella/disco' && LANG=C.UTF-8 ALSA_CONFIG_PATH='$cartella/asound.conf' M90_AUDIO=hw:97 \
    '$programma' 2>'$cartella/err'; echo \$? > '$cartella/rc'; sleep 60"
 aspetta "no sound: hw:97"
 aspetta "F1 - Acquisizione"
 sleep 0.3
-$S send-keys -t m90 9
+tasti 9
 aspetta "Setup  M90"
-$S send-keys -t m90 Escape
+tasti Escape
 aspetta "F1 - Acquisizione"
-$S capture-pane -p -t m90 | grep -qF "no sound: hw:97" || fallito "the notice went while the device stays unusable"
-$S send-keys -t m90 Escape
-[ "$(aspetta_uscita "$cartella/rc" 20)" = 0 ] || fallito "hw:97: exit status $(cat "$cartella/rc")"
+schermo | grep -qF "no sound: hw:97" || fallito "the notice went while the device stays unusable"
+tasti Escape
+[ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "hw:97: exit status $(cat "$cartella/rc")"
 [ ! -s "$cartella/err" ] || fallito "hw:97: standard error: $(cat "$cartella/err")"
 echo "a device that cannot be opened: silent, with the notice"
-tmux_fine "$presa"
+tmux_nuova
 
 # A name ALSA does not define: one line, status 2, before the screen is taken.
 rm -f "$cartella/rc" "$cartella/err"
-$S new-session -d -s m90 -x 80 -y 24 \
+tm new-session -d -s m90 -x 80 -y 24 \
   "cd '$cartella/disco' && ALSA_CONFIG_PATH='$cartella/asound.conf' M90_AUDIO=m90nessuno \
    '$programma' 2>'$cartella/err'; echo \$? > '$cartella/rc'; sleep 60"
-[ "$(aspetta_uscita "$cartella/rc" 20)" = 2 ] || fallito "m90nessuno: exit status $(cat "$cartella/rc")"
+[ "$(uscita "$cartella/rc" 20)" = 2 ] || fallito "m90nessuno: exit status $(cat "$cartella/rc")"
 [ "$(wc -l <"$cartella/err")" -eq 1 ] && grep -q "^M90_AUDIO=m90nessuno: " "$cartella/err" ||
   fallito "m90nessuno: standard error $(cat "$cartella/err")"
 echo "an undefined device: $(cat "$cartella/err")"

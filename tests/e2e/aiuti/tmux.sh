@@ -10,8 +10,9 @@
 #   stato=$(uscita "$T/rc")       # the exit status, or fallito
 #
 # The pane is the session "m90" unless M90_PANNELLO says otherwise. Every
-# wait polls with a generous limit (10 s unless given) and never measures
-# time. A wait that fails calls `fallito MESSAGE`: the one below prints the
+# wait polls with a generous limit and never measures time: the one given,
+# else M90_ATTESA seconds (a script whose waits all need more sets it once),
+# else 10. A wait that fails calls `fallito MESSAGE`: the one below prints the
 # message and the screen and ends the script; a script may define its own
 # after sourcing this file (to show more, or to count the failure and go on:
 # the wait then returns 1).
@@ -66,10 +67,10 @@ _fallita() {
   return 1
 }
 
-# Waits at most $2 seconds (10) until the check "$3..." holds on the screen,
-# given on standard input.
+# Waits at most $1 seconds (M90_ATTESA, 10) until the check "$2..." holds on
+# the screen, given on standard input.
 _attendi() {
-  local limite=$1 _
+  local limite=${1:-${M90_ATTESA:-10}} _
   shift
   for _ in $(seq 1 $((limite * 20))); do
     schermo | "$@" && return 0
@@ -77,14 +78,14 @@ _attendi() {
   done
   return 1
 }
-# True once the screen shows the text $1, within $2 seconds (10); quiet.
-sullo_schermo() { _attendi "${2:-10}" grep -qF -- "$1"; }
-# Waits for the text $1 (for $2 seconds, 10), or fails.
+# True once the screen shows the text $1, within $2 seconds; quiet.
+sullo_schermo() { _attendi "${2:-}" grep -qF -- "$1"; }
+# Waits for the text $1 (for $2 seconds), or fails.
 aspetta() { sullo_schermo "$@" || _fallita "\"$1\" never shown"; }
 # Waits for a line of the screen to match the extended regular expression $1.
-aspetta_re() { _attendi "${2:-10}" grep -qE -- "$1" || _fallita "nothing matched /$1/"; }
+aspetta_re() { _attendi "${2:-}" grep -qE -- "$1" || _fallita "nothing matched /$1/"; }
 # Waits until the text $1 has gone from the screen.
-aspetta_via() { _attendi "${2:-10}" _senza "$1" || _fallita "\"$1\" never went"; }
+aspetta_via() { _attendi "${2:-}" _senza "$1" || _fallita "\"$1\" never went"; }
 _senza() { ! grep -qF -- "$1"; }
 # Waits (M90_ATTESA seconds, 10) for any of the texts; prints the one seen.
 aspetta_tra() {
@@ -102,10 +103,10 @@ aspetta_tra() {
   _fallita "none of the texts shown: $*"
 }
 # True once the session of the pane has gone from the server, within $1
-# seconds (10); quiet.
+# seconds; quiet.
 aspetta_chiusa() {
   local _
-  for _ in $(seq 1 $((${1:-10} * 20))); do
+  for _ in $(seq 1 $((${1:-${M90_ATTESA:-10}} * 20))); do
     tm has-session -t "$M90_PANNELLO" 2>/dev/null || return 0
     sleep 0.05
   done
@@ -113,10 +114,10 @@ aspetta_chiusa() {
 }
 
 # Waits for the file $1 that holds a program's exit status, for at most $2
-# seconds (10), and prints it. Fails when it never comes; quiet.
+# seconds, and prints it. Fails when it never comes; quiet.
 aspetta_uscita() {
   local _
-  for _ in $(seq 1 $((${2:-10} * 20))); do
+  for _ in $(seq 1 $((${2:-${M90_ATTESA:-10}} * 20))); do
     [ -s "$1" ] && { cat "$1"; return 0; }
     sleep 0.05
   done
