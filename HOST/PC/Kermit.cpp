@@ -394,6 +394,9 @@ void KermitPC::Riga(Macchina& m, char* riga) {
         connesso_ = true;
         std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 8));
         Stato(m, "Kermit: sending %s", file_);
+        // Whether the copy went out is told by the log alone: by the time the
+        // log is read, a RETRIEVE may have removed the second name already.
+        inviaCopia_ = !std::strcmp(file_, Offerti[0]);
         // The file the server sends is one of the second names in its folder.
         struct stat st;
         inviando_ = cartellaAppoggio_ >= 0 && fstatat(cartellaAppoggio_, file_, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -407,16 +410,16 @@ void KermitPC::Riga(Macchina& m, char* riga) {
         }
     } else if (!std::strncmp(riga, "Receiving ", 10)) {
         connesso_ = true;
-        inviando_ = false;
+        inviando_ = inviaCopia_ = false;
         std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 10));
         Stato(m, "Kermit: receiving %s", file_);
     } else if (!std::strncmp(riga, " complete", 9)) {
-        if (inviando_ && !std::strcmp(file_, Offerti[0])) copiaPresa_ = true;
-        inviando_ = false;
+        if (inviaCopia_) copiaPresa_ = true;
+        inviando_ = inviaCopia_ = false;
         Stato(m, "Kermit: %s done", file_);
     } else if (!std::strncmp(riga, " failed", 7) || !std::strncmp(riga, " interrupted", 12) ||
                !std::strncmp(riga, "Transaction complete", 20)) {
-        inviando_ = false;
+        inviando_ = inviaCopia_ = false;
     } else if (!std::strncmp(riga, " deleted ", 9)) {
         Stato(m, "Kermit: %s removed", NomeSemplice(riga + 9));
     } else if (!std::strncmp(riga, "Protocol Error: ", 16)) {
@@ -511,7 +514,7 @@ void KermitPC::Trasferisci(Macchina& m) {
     if (m.terminale.SegnaleRicevuto()) return;
     uscita_ = 0;
     fallito_ = false;
-    connesso_ = copiaPresa_ = copiaTolta_ = inviando_ = false;
+    connesso_ = copiaPresa_ = copiaTolta_ = inviando_ = inviaCopia_ = false;
     letture_ = 0;
     if (!Prepara()) {
         m.avvisi.Evento("Kermit: cannot offer the readings");

@@ -74,6 +74,7 @@ private:
     // The file on its way, while the server sends it: its size and which
     // file it is, and the server's descriptor on it once found.
     bool inviando_ = false;
+    bool inviaCopia_ = false;    // the file going out is the copy, whatever became of its name
     long long dimensione_ = 0;
     dev_t dispositivoInvio_ = 0;
     ino_t inodeInvio_ = 0;
