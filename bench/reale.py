@@ -95,6 +95,9 @@ class Programma:
                 f.write(dati)
         self.traccia = self.percorso("traccia") if strace else None
         amb = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "M90_SCANNER": self.percorso("SCANNER")}
+        # The sound device the program uses: the machine's own unless set.
+        if "M90_AUDIO" in os.environ:
+            amb["M90_AUDIO"] = os.environ["M90_AUDIO"]
         amb.update(ambiente or {})
         comando = "env " + " ".join(shlex.quote(f"{k}={v}") for k, v in amb.items())
         comando += " " + shlex.quote(os.path.join(self.build, "MORVIKB"))
