@@ -70,8 +70,10 @@ int RinominaFile(const char* vecchio, const char* nuovo) {
     Macchina& m = M90();
     const bool daParte = !std::strcmp(vecchio, "LETTURE.TXT") && !std::strcmp(nuovo, "LETTURE.OK");
     const bool rientro = !std::strcmp(vecchio, "LETTURE.OK") && !std::strcmp(nuovo, "LETTURE.TXT");
+    // While the readings are aside, another file taking their name is the copy for the PC.
+    const bool copia = m.lettureDaParte && !rientro && !std::strcmp(nuovo, "LETTURE.TXT");
     int esito;
-    if (m.lettureDaParte && !rientro && !std::strcmp(nuovo, "LETTURE.TXT") && m.terminale.SegnaleRicevuto()) {
+    if (copia && m.terminale.SegnaleRicevuto()) {
         // The program is ending and no server will start: the copy would
         // reach no PC and only keep the readings from their name.
         m.file.Rimuovi(vecchio);
@@ -80,7 +82,7 @@ int RinominaFile(const char* vecchio, const char* nuovo) {
         esito = m.file.Rinomina(vecchio, nuovo);
     }
     if (daParte && esito == 0) m.lettureDaParte = true;
-    if (m.lettureDaParte && !rientro && !std::strcmp(nuovo, "LETTURE.TXT") && esito == 0) m.copiaOfferta = true;
+    if (copia && esito == 0) m.copiaOfferta = true;
     if (rientro) m.lettureDaParte = m.copiaOfferta = false;
     m.PuntoSicuro();
     return esito;

@@ -50,7 +50,7 @@ struct Fifo {
 bool Leggi(Macchina& m, LineaScanner& linea, std::string& codice, int ms = 200) {
     if (!m.scanner.CodiceInAttesa() && !linea.InAttesa()) {
         pollfd p{linea.Descrittore(), POLLIN, 0};
-        if (poll(&p, 1, ms) > 0) linea.Pronta(m);
+        if (poll(&p, 1, ms) > 0) linea.Pronto(m, POLLIN);
     }
     unsigned char buffer[130] = {};
     if (!m.scanner.Leggi(m, buffer)) return false;
@@ -73,7 +73,7 @@ template <class Condizione>
 bool FinoA(Macchina& m, LineaScanner& linea, Condizione fatto) {
     for (int k = 0; k < 200 && !fatto(); ++k) {
         pollfd p{linea.Descrittore(), POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) linea.Pronta(m);
+        if (poll(&p, 1, 100) > 0) linea.Pronto(m, POLLIN);
     }
     return fatto();
 }
@@ -84,7 +84,7 @@ bool Quieta(Macchina& m, LineaScanner& linea) {
     for (int k = 0; k < 20; ++k) {
         pollfd p{linea.Descrittore(), POLLIN, 0};
         if (poll(&p, 1, 300) == 0) return true;
-        linea.Pronta(m);
+        linea.Pronto(m, POLLIN);
     }
     return false;
 }
@@ -191,7 +191,7 @@ TEST(LineaScanner, QuelloCheArrivaASpentoVaPerso) {
     f.Scrivi("H1\nH2\nH3\n");
     pollfd p{f.linea.Descrittore(), POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 1000), 1);
-    f.linea.Pronta(f.b.m);
+    f.linea.Pronto(f.b.m, POLLIN);
     EXPECT_TRUE(f.b.m.scanner.CodiceInAttesa());
     EXPECT_TRUE(f.linea.InAttesa());
     f.b.m.scanner.Attiva(f.b.m, false);

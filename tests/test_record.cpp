@@ -13,6 +13,7 @@
 
 #include "Attesi.h"
 #include "Banco.h"
+#include "DiscoPiccolo.h"
 #include "FileGuasto.h"
 #include "MAGAZ/Record.h"
 #include "Variante.h"
@@ -188,44 +189,6 @@ TEST(Record, UnaLetturaCheFallisceChiudeIlConteggio) {
     guasto.Guasta(FileGuasto::ApreRt);
     EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 0);
 }
-
-namespace {
-
-// A small tmpfs of its own, as the current folder while it lives.
-class DiscoPiccolo {
-public:
-    DiscoPiccolo() {
-        if (mkdir("disco", 0755) != 0) {
-            motivo = std::strerror(errno);
-            return;
-        }
-        if (mount("m90-test", "disco", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
-            motivo = std::string("mount: ") + std::strerror(errno);
-            rmdir("disco");
-            return;
-        }
-        montato = chdir("disco") == 0;
-    }
-    ~DiscoPiccolo() {
-        if (!montato) return;
-        if (chdir("..") == 0) umount2("disco", MNT_DETACH);
-        rmdir("disco");
-    }
-    // Fills every free byte with a file of its own.
-    void Riempi() {
-        int fd = open("PIENO", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char blocco[512] = {};
-        while (write(fd, blocco, sizeof blocco) > 0) {
-        }
-        while (write(fd, blocco, 1) > 0) {
-        }
-        close(fd);
-    }
-    bool montato = false;
-    std::string motivo;
-};
-
-}  // namespace
 
 TEST(Record, DiscoPienoNonLasciaMezzoRecord) {
     // 6 bytes free in the file's last page: the record starts there and

@@ -19,6 +19,7 @@
 
 #include "Attesi.h"
 #include "Banco.h"
+#include "DiscoPiccolo.h"
 #include "FileGuasto.h"
 #include "PCFinto.h"
 #include "HOST/PC/Kermit.h"
@@ -561,43 +562,6 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
         std::filesystem::remove_all(fuori);
     }
 }
-
-// A small tmpfs of its own inside the test's folder, as the current folder
-// while it lives; needs root.
-class DiscoPiccolo {
-public:
-    DiscoPiccolo() {
-        if (mkdir("disco", 0755) != 0) {
-            motivo = std::strerror(errno);
-            return;
-        }
-        if (mount("m90-kermit", "disco", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
-            motivo = std::string("mount: ") + std::strerror(errno);
-            rmdir("disco");
-            return;
-        }
-        montato = chdir("disco") == 0;
-    }
-    ~DiscoPiccolo() {
-        if (!montato) return;
-        if (chdir("..") == 0) umount2("disco", MNT_DETACH);
-        rmdir("disco");
-    }
-    // Fills every free byte with a file of its own, then frees `libero` bytes of it.
-    void Riempi(off_t libero) {
-        int fd = open("PIENO", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char blocco[512] = {};
-        while (write(fd, blocco, sizeof blocco) > 0) {
-        }
-        while (write(fd, blocco, 1) > 0) {
-        }
-        off_t fine = lseek(fd, 0, SEEK_END);
-        EXPECT_EQ(ftruncate(fd, fine > libero ? fine - libero : 0), 0);
-        close(fd);
-    }
-    bool montato = false;
-    std::string motivo;
-};
 
 TEST(KermitVero, SuUnDiscoPienoNienteArrivaAMeta) {
     // With a few pages free the file begins to arrive, and the write that

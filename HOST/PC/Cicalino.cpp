@@ -216,18 +216,20 @@ void Cicalino::Bip(int volume) {
         Accoda({AltezzaBip, long(Campionamento) * MillisecondiBip / 1000, Ampiezza(volume), fineBip_});
 }
 
-void Cicalino::Avviso(char* testo, size_t spazio) const {
-    std::lock_guard<std::mutex> l(mutex_);
-    std::snprintf(testo, spazio, "%s", avviso_);
+void Cicalino::Riferisci(Macchina& m) const {
+    char testo[Avvisi::Lunghezza];
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        std::snprintf(testo, sizeof testo, "%s", avviso_);
+    }
+    m.avvisi.Imposta(Avvisi::Suono, testo);
 }
 
 void Cicalino::Pronto(Macchina& m, short) {
     char scarto[16];
     while (read(tubo_[0], scarto, sizeof scarto) > 0) {
     }
-    char avviso[Avvisi::Lunghezza];
-    Avviso(avviso, sizeof avviso);
-    m.avvisi.Imposta(Avvisi::Suono, avviso);
+    Riferisci(m);
 }
 
 // ---------------------------------------------------------------------------

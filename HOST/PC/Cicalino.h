@@ -45,9 +45,9 @@ public:
     // The good-read beep, without waiting for it. While one still sounds, a
     // second is none.
     void Bip(int volume);
-    // The notice of a condition for the status line ("no sound: DEVICE"),
-    // empty while the sound goes out.
-    void Avviso(char* testo, size_t spazio) const;
+    // Puts its notice of a condition on the status line ("no sound:
+    // DEVICE"), or takes it away while the sound goes out.
+    void Riferisci(Macchina& m) const;
     // Stops the sound thread once what was asked for has sounded, waiting for
     // it at most `limite`; a thread still held by its device (a FIFO nobody
     // reads) is left to the process's end.

@@ -467,10 +467,14 @@ bool KermitPC::Finito() {
     pid_t r = waitpid(figlio_, &stato, WNOHANG);
     if (r == 0) return false;
     uscita_ = r == figlio_ && WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
+    Dimentica();
+    return true;
+}
+
+void KermitPC::Dimentica() {
     figlio_ = -1;
     if (fineFiglio_ >= 0) close(fineFiglio_);
     fineFiglio_ = -1;
-    return true;
 }
 
 void KermitPC::Ferma() {
@@ -482,9 +486,7 @@ void KermitPC::Ferma() {
     }
     kill(figlio_, SIGKILL);
     waitpid(figlio_, nullptr, 0);
-    figlio_ = -1;
-    if (fineFiglio_ >= 0) close(fineFiglio_);
-    fineFiglio_ = -1;
+    Dimentica();
 }
 
 void KermitPC::Accetta(Macchina& m) {

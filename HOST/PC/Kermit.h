@@ -39,6 +39,8 @@ private:
     void Leggi(Macchina& m);
     bool Avvia(Macchina& m, int connessione);
     bool Finito();
+    // The server has been waited for: its pid and pidfd go.
+    void Dimentica();
     void Ferma();
     void Stato(Macchina& m, const char* formato, ...) __attribute__((format(printf, 3, 4)));
     void Riga(Macchina& m, char* riga);

@@ -34,7 +34,7 @@ public:
     // and the scanner read hands the line over.
     int Descrittore() const override { return rigaCompleta_ ? -1 : insieme_; }
     void Pronto(Macchina& m, short eventi) override;
-    void Pronta(Macchina& m) { Pronto(m, 0); }
+    // A whole line is held back until the scanner's slot is free.
     bool InAttesa() const { return rigaCompleta_; }
     void Scarta(Macchina& m) override;
     void Riprendi(Macchina& m) override { Consegna(m); }

@@ -241,9 +241,8 @@ void TerminalePC::Tono(Macchina& m, int passo, int durata) {
     static Cicalino muto;  // never opened: the length in silence
     Cicalino& c = cicalino_ ? *cicalino_ : muto;
     c.Tono(passo, durata, m.stato.volume);
-    char avviso[Avvisi::Lunghezza];
-    c.Avviso(avviso, sizeof avviso);
-    m.avvisi.Imposta(Avvisi::Suono, avviso);
+    // During a melody no wait runs to hear the beeper's word: take it now.
+    c.Riferisci(m);
 }
 
 void TerminalePC::Bip(Macchina& m) {
