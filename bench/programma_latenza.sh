@@ -7,7 +7,14 @@
 # own and appends each line with open + write + fsync + close, timed the same
 # way; codes go to the two in turn, with a pause before each so that every
 # code finds its reader waiting, as a scanner's do.
-#   p99 of the program / p99 of the floor reader, over M90_BENCH_CODICI (1000) codes each
+# The timing side runs at real-time priority while it measures (as root;
+# M90_BENCH_OSSERVATORE=normale keeps it at the normal one): a close wakes
+# it on the core of the process that closed, and at the normal priority it
+# would wait there for the end of whatever that process does next. The
+# floor reader does nothing next; the program draws the code it recorded,
+# about 0.1 ms, which is no part of the time to the synced record.
+#   p99 of the program / p99 of the floor reader, over M90_BENCH_CODICI (3000) codes each
+#   (the p99 of 1000 is the tenth slowest fsync, and moved the ratio by 0.15 from run to run)
 # Target: ratio <= 1.1. Every code must be recorded, in order.
 #   bash bench/programma_latenza.sh BUILD_DIR      (or: bench/run.sh programma_latenza)
 set -euo pipefail
@@ -19,7 +26,7 @@ sys.path.insert(0, os.environ["M90_BENCH_DIR"])
 from reale import Inotify, Programma, percentile
 
 build = os.environ["M90_BENCH_BUILD"]
-quanti = int(os.environ.get("M90_BENCH_CODICI", "1000"))
+quanti = int(os.environ.get("M90_BENCH_CODICI", "3000"))
 attesi = b"".join(b"L%-13d\r\n" % k for k in range(quanti))
 
 p = Programma(build, "latenza")
@@ -39,6 +46,16 @@ try:
         linea = os.open(os.path.join(cartella, "SCANNER"), os.O_WRONLY | os.O_CLOEXEC)
         lati.append((ino, linea, []))
 
+    # Only this process: the children it starts later (tmux at the end) run
+    # at the normal priority.
+    osservatore = "normal priority"
+    if os.environ.get("M90_BENCH_OSSERVATORE", "") != "normale":
+        try:
+            os.sched_setscheduler(0, os.SCHED_FIFO | os.SCHED_RESET_ON_FORK, os.sched_param(1))
+            osservatore = "real-time priority"
+        except PermissionError:
+            osservatore = "normal priority (real-time refused)"
+
     for k in range(quanti):
         for ino, linea, tempi in lati:
             time.sleep(random.uniform(0.010, 0.030))
@@ -54,6 +71,7 @@ try:
     def in_ordine(cartella):
         with open(os.path.join(cartella, "LETTURE.TXT"), "rb") as f:
             return f.read() == attesi
+    os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
     tutti = in_ordine(p.cartella) and in_ordine(base)
     for ino, linea, _ in lati:
         os.close(linea)
@@ -68,7 +86,7 @@ finally:
 
 (_, _, prog), (_, _, floor) = lati
 pp, pf = percentile(prog, 0.99), percentile(floor, 0.99)
-print(f"scan to synced record, {quanti} codes each, in turns: "
+print(f"scan to synced record, {quanti} codes each, in turns, timed at {osservatore}: "
       f"{'all recorded in order' if tutti else 'RECORDS MISSING OR OUT OF ORDER'}")
 print(f"  program:      p50 {percentile(prog, 0.5) * 1e3:.3f} ms, p99 {pp * 1e3:.3f} ms, max {max(prog) * 1e3:.3f} ms")
 print(f"  floor reader: p50 {percentile(floor, 0.5) * 1e3:.3f} ms, p99 {pf * 1e3:.3f} ms, max {max(floor) * 1e3:.3f} ms")

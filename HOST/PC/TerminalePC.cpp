@@ -82,6 +82,9 @@ bool PrendiSchermo(char* errore, size_t spazio) {
     nodelay(stdscr, TRUE);  // waiting is poll's job, never the library's
     intrflush(stdscr, FALSE);
     set_escdelay(25);  // a lone Esc is a key within 50 ms
+    // A picture is a few cells: it is always sent whole, and the library
+    // need not look at the keyboard twice while it draws one.
+    typeahead(-1);
     return true;
 }
 
@@ -280,16 +283,28 @@ void TerminalePC::Cornice(int righe, int colonne) {
     mvaddstr(righe - 1, colonne - 1, utf8_ ? angoli[3] : "+");
 }
 
-void TerminalePC::DisegnaTesto(const Macchina& m) {
-    for (int r = 1; r <= Schermo::Righe; ++r)
-        for (int c = 1; c <= Schermo::Colonne; ++c) Carattere(r, c, m.schermo.Cella(c, r));
+void TerminalePC::DisegnaTesto(const Macchina& m, bool tutto) {
+    for (int r = 1; r <= Schermo::Righe; ++r) {
+        const unsigned char* linea = m.schermo.Linea(r);
+        unsigned char* prima = disegnato_.celle[r - 1];
+        if (!tutto && !std::memcmp(prima, linea, Schermo::Colonne)) continue;
+        std::memcpy(prima, linea, Schermo::Colonne);
+        for (int c = 0; c < Schermo::Colonne; ++c) Carattere(r, 1 + c, linea[c]);
+    }
 }
 
-void TerminalePC::DisegnaLogo(const Macchina& m) {
+void TerminalePC::DisegnaLogo(const Macchina& m, bool tutto) {
     // Rows 0 to 22 are the picture; the bottom half of the last line is light.
     for (int l = 0; l < LineeLogo; ++l) {
         const unsigned char* sopra = m.schermo.Grafica(2 * l);
         const unsigned char* sotto = 2 * l + 1 < 23 ? m.schermo.Grafica(2 * l + 1) : nullptr;
+        unsigned char* primaSopra = disegnato_.grafica[2 * l];
+        unsigned char* primaSotto = disegnato_.grafica[2 * l + 1];
+        const size_t n = Schermo::ByteRigaGrafica;
+        if (!tutto && !std::memcmp(primaSopra, sopra, n) && (!sotto || !std::memcmp(primaSotto, sotto, n)))
+            continue;
+        std::memcpy(primaSopra, sopra, n);
+        if (sotto) std::memcpy(primaSotto, sotto, n);
         for (int c = 0; c < ColonneLogo; ++c) {
             int q = QuadrantiLogo(sopra, sotto, c);
             if (utf8_)
@@ -300,16 +315,18 @@ void TerminalePC::DisegnaLogo(const Macchina& m) {
     }
 }
 
-void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
+void TerminalePC::DisegnaStato(const Macchina& m, int riga, bool tutto) {
+    char stato[sizeof disegnato_.stato];
     if (scansione_) {
         const char* invito = COLS >= int(sizeof InvitoScansione) - 1 + SpazioCodice ? InvitoScansione : InvitoBreve;
-        mvaddnstr(riga, 0, invito, COLS);
-        int inizio = int(std::strlen(invito));
+        int inizio = std::snprintf(stato, sizeof stato, "%s", invito);
         // The end of a long code stays in view, with the cursor after it.
         int spazio = COLS - inizio - 1;
         if (spazio < 0) spazio = 0;
         size_t da = lunghezza_ > size_t(spazio) ? lunghezza_ - size_t(spazio) : 0;
-        for (size_t k = da; k < lunghezza_; ++k) Carattere(riga, inizio + int(k - da), codice_[k]);
+        static_assert(sizeof InvitoScansione + sizeof codice_ <= sizeof stato, "the scan prompt does not fit");
+        std::memcpy(stato + inizio, codice_ + da, lunghezza_ - da);
+        stato[size_t(inizio) + lunghezza_ - da] = 0;
         colonnaCursore_ = inizio + int(lunghezza_ - da);
         if (colonnaCursore_ >= COLS) colonnaCursore_ = COLS - 1;
     } else {
@@ -322,7 +339,6 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
         // operator knows already.
         const char* trasferimento[] = {a.Attivita(), a.Evento()};
         const char* condizioni[] = {a.Stato(Avvisi::LineaScanner), a.Stato(Avvisi::Suono)};
-        char stato[320];
         auto Componi = [&](bool inTesta) {
             size_t n = 0;
             stato[0] = 0;
@@ -338,11 +354,14 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga) {
         };
         Componi(false);
         if (int(std::strlen(stato)) > COLS && (trasferimento[0][0] || trasferimento[1][0])) Componi(true);
-        Testo(riga, 0, stato, COLS);
     }
-    const Legenda& legenda = LegendaPer(utf8_, COLS);
-    for (int k = 0; k < 2 && legenda.righe[k] && riga + 1 + k < LINES; ++k)
-        mvaddnstr(riga + 1 + k, 0, legenda.righe[k], COLS);
+    if (!tutto && !std::strcmp(stato, disegnato_.stato)) return;
+    std::memcpy(disegnato_.stato, stato, sizeof stato);
+    if (!tutto) {
+        move(riga, 0);
+        clrtoeol();
+    }
+    Testo(riga, 0, stato, COLS);
 }
 
 void TerminalePC::Disegna(const Macchina& m) {
@@ -350,9 +369,11 @@ void TerminalePC::Disegna(const Macchina& m) {
     bool logo = m.stato.fontGrande;
     int righe = (logo ? LineeLogo : Schermo::Righe) + 2;
     int colonne = (logo ? ColonneLogo : Schermo::Colonne) + 2;
-    erase();
+    Disegnato& d = disegnato_;
     if (LINES < righe + LineeSotto || COLS < colonne) {
         // Nothing is lost meanwhile: the picture comes back when it fits.
+        d.valido = false;
+        erase();
         char richiesta[64];
         Richiesta(richiesta, sizeof richiesta, utf8_, COLS, colonne, righe + LineeSotto, COLS < colonne,
                   LINES < righe + LineeSotto);
@@ -369,12 +390,20 @@ void TerminalePC::Disegna(const Macchina& m) {
         }
         return;
     }
-    Cornice(righe, colonne);
+    const bool tutto = !d.valido || d.righe != LINES || d.colonne != COLS || d.logo != logo;
+    if (tutto) {
+        erase();
+        Cornice(righe, colonne);
+        const Legenda& legenda = LegendaPer(utf8_, COLS);
+        for (int k = 0; k < 2 && legenda.righe[k] && righe + 1 + k < LINES; ++k)
+            mvaddnstr(righe + 1 + k, 0, legenda.righe[k], COLS);
+        d.valido = true, d.righe = LINES, d.colonne = COLS, d.logo = logo;
+    }
     if (logo)
-        DisegnaLogo(m);
+        DisegnaLogo(m, tutto);
     else
-        DisegnaTesto(m);
-    DisegnaStato(m, righe);
+        DisegnaTesto(m, tutto);
+    DisegnaStato(m, righe, tutto);
     if (scansione_) {
         curs_set(1);
         move(righe, colonnaCursore_);
@@ -389,6 +418,7 @@ void TerminalePC::Disegna(const Macchina& m) {
 
 void TerminalePC::NuovaMisura(Macchina& m) {
     ridimensionato = 0;
+    disegnato_.valido = false;
     m.Cambia();
     winsize w;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) resizeterm(w.ws_row, w.ws_col);
@@ -445,6 +475,7 @@ void TerminalePC::LeggiTasti(Macchina& m) {
             // The library's own word of a resize it has already taken in:
             // taking it in again would only make it say so once more.
             clearok(curscr, TRUE);
+            disegnato_.valido = false;
             m.Cambia();
             continue;
         }

@@ -58,9 +58,11 @@ private:
     // Takes the terminal's new size; the next picture is drawn whole.
     void NuovaMisura(Macchina& m);
 
-    void DisegnaTesto(const Macchina& m);
-    void DisegnaLogo(const Macchina& m);
-    void DisegnaStato(const Macchina& m, int riga);
+    // Each draws its part where it differs from what was drawn, or all of
+    // it when `tutto`.
+    void DisegnaTesto(const Macchina& m, bool tutto);
+    void DisegnaLogo(const Macchina& m, bool tutto);
+    void DisegnaStato(const Macchina& m, int riga, bool tutto);
     void Cornice(int righe, int colonne);
     void Carattere(int riga, int colonna, unsigned char c);
     void Testo(int riga, int colonna, const char* testo, int massimo);
@@ -75,6 +77,21 @@ private:
     unsigned char codice_[160] = {};
     size_t lunghezza_ = 0;
     int colonnaCursore_ = 0;  // where the prompt's cursor stands, as last drawn
+
+    // What the PC's terminal shows, as last drawn. A picture of the same
+    // layout is drawn again only where its sources changed: after a scan
+    // the few cells of the code and the count, not the whole screen, so the
+    // draw that follows each record is short (and so is the wait of
+    // whatever the record's close woke on the same core).
+    struct Disegnato {
+        bool valido = false;  // false: the next picture is drawn whole
+        int righe = 0, colonne = 0;
+        bool logo = false;
+        unsigned char celle[Schermo::Righe][Schermo::Colonne];
+        unsigned char grafica[Schermo::RigheGrafiche][Schermo::ByteRigaGrafica];
+        char stato[320];  // the status line, or the scan prompt, as code page 437 text
+    };
+    Disegnato disegnato_;
 
     bool utf8_ = false;
     Cicalino* cicalino_ = nullptr;
