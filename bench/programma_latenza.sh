@@ -13,8 +13,12 @@
 # would wait there for the end of whatever that process does next. The
 # floor reader does nothing next; the program draws the code it recorded,
 # about 0.1 ms, which is no part of the time to the synced record.
-#   p99 of the program / p99 of the floor reader, over M90_BENCH_CODICI (3000) codes each
-#   (the p99 of 1000 is the tenth slowest fsync, and moved the ratio by 0.15 from run to run)
+# The p99 of a run is the disk's few worst stalls, which land on one side or
+# the other by chance (one run of 2,000 codes: the program within 3 to 5 % of
+# the floor from p50 to p98, and its p99 ratio 0.82). So there are
+# M90_BENCH_GIRI (3) rounds of M90_BENCH_CODICI (1000) codes each, and the
+# figure is the median of the rounds' ratios, as the burst's is.
+#   median over the rounds of: p99 of the program / p99 of the floor reader
 # Target: ratio <= 1.1. Every code must be recorded, in order.
 #   bash bench/programma_latenza.sh BUILD_DIR      (or: bench/run.sh programma_latenza)
 set -euo pipefail
@@ -26,8 +30,9 @@ sys.path.insert(0, os.environ["M90_BENCH_DIR"])
 from reale import Inotify, Programma, percentile
 
 build = os.environ["M90_BENCH_BUILD"]
-quanti = int(os.environ.get("M90_BENCH_CODICI", "3000"))
-attesi = b"".join(b"L%-13d\r\n" % k for k in range(quanti))
+quanti = int(os.environ.get("M90_BENCH_CODICI", "1000"))
+giri = int(os.environ.get("M90_BENCH_GIRI", "3"))
+attesi = b"".join(b"L%-13d\r\n" % k for k in range(quanti * giri))
 
 p = Programma(build, "latenza")
 base = tempfile.mkdtemp(prefix="m90-bench-latenza-base-")
@@ -44,7 +49,7 @@ try:
     for cartella in (p.cartella, base):
         ino = Inotify(cartella)
         linea = os.open(os.path.join(cartella, "SCANNER"), os.O_WRONLY | os.O_CLOEXEC)
-        lati.append((ino, linea, []))
+        lati.append((ino, linea, [[] for _ in range(giri)]))
 
     # Only this process: the children it starts later (tmux at the end) run
     # at the normal priority.
@@ -56,7 +61,7 @@ try:
         except PermissionError:
             osservatore = "normal priority (real-time refused)"
 
-    for k in range(quanti):
+    for k in range(quanti * giri):
         for ino, linea, tempi in lati:
             time.sleep(random.uniform(0.010, 0.030))
             codice = b"L%d\n" % k
@@ -66,7 +71,7 @@ try:
             while not ino.chiusi("LETTURE.TXT", 1.0):
                 if time.monotonic() > fine:
                     raise RuntimeError(f"code {k} never recorded")
-            tempi.append(time.monotonic() - t0)
+            tempi[k // quanti].append(time.monotonic() - t0)
 
     def in_ordine(cartella):
         with open(os.path.join(cartella, "LETTURE.TXT"), "rb") as f:
@@ -85,13 +90,21 @@ finally:
     shutil.rmtree(base, ignore_errors=True)
 
 (_, _, prog), (_, _, floor) = lati
-pp, pf = percentile(prog, 0.99), percentile(floor, 0.99)
-print(f"scan to synced record, {quanti} codes each, in turns, timed at {osservatore}: "
+print(f"scan to synced record, {giri} rounds of {quanti} codes each, in turns, timed at {osservatore}: "
       f"{'all recorded in order' if tutti else 'RECORDS MISSING OR OUT OF ORDER'}")
-print(f"  program:      p50 {percentile(prog, 0.5) * 1e3:.3f} ms, p99 {pp * 1e3:.3f} ms, max {max(prog) * 1e3:.3f} ms")
-print(f"  floor reader: p50 {percentile(floor, 0.5) * 1e3:.3f} ms, p99 {pf * 1e3:.3f} ms, max {max(floor) * 1e3:.3f} ms")
-ratio = pp / pf
-print(f"  p99 ratio {ratio:.2f} (target <= 1.1)")
+rapporti = []
+for g in range(giri):
+    pp, pf = percentile(prog[g], 0.99), percentile(floor[g], 0.99)
+    rapporti.append(pp / pf)
+    print(f"  round {g + 1}: program p50 {percentile(prog[g], 0.5) * 1e3:.3f} ms, p99 {pp * 1e3:.3f} ms; "
+          f"floor reader p50 {percentile(floor[g], 0.5) * 1e3:.3f} ms, p99 {pf * 1e3:.3f} ms; ratio {pp / pf:.2f}")
+tp, tf = sum(prog, []), sum(floor, [])
+for nome, v in (("program:     ", tp), ("floor reader:", tf)):
+    print(f"  {nome} all rounds: p50 {percentile(v, 0.5) * 1e3:.3f} ms, p90 {percentile(v, 0.9) * 1e3:.3f} ms, "
+          f"p99 {percentile(v, 0.99) * 1e3:.3f} ms, max {max(v) * 1e3:.3f} ms")
+ratio = sorted(rapporti)[len(rapporti) // 2]
+print(f"  p99 ratio, median of the rounds {ratio:.2f} (target <= 1.1); of all the codes together "
+      f"{percentile(tp, 0.99) / percentile(tf, 0.99):.2f}")
 ok = tutti and ratio <= 1.1
 print("targets met" if ok else "TARGET MISSED")
 sys.exit(0 if ok else 1)

@@ -239,7 +239,7 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     f->flusso = flusso, f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
     f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = st.st_size;
     std::setvbuf(flusso, f->buffer, _IOFBF, sizeof f->buffer);
-    std::snprintf(f->nome, sizeof f->nome, "%s", nome);
+    std::memcpy(f->nome, nome, std::strlen(nome) + 1);  // a DOS name: 12 bytes at most
     if (creato) SincronizzaCartella();
     ++aperti_;
     return f;

@@ -224,9 +224,14 @@ void LineaScanner::Leggi(Macchina& m, bool riattaccata) {
     // A full buffer reads nothing more: the rest waits in the kernel until
     // the codes in front of it are taken.
     while (quanti_ < Capienza) {
-        ssize_t n = read(fd_, dati_ + quanti_, Capienza - quanti_);
+        const size_t spazio = Capienza - quanti_;
+        ssize_t n = read(fd_, dati_ + quanti_, spazio);
         if (n > 0) {
             quanti_ += size_t(n);
+            // A FIFO or a tty gives all it holds up to the space asked for:
+            // a shorter read left it empty, and what comes after it wakes
+            // the wait again. No second read to hear so.
+            if (size_t(n) < spazio) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
