@@ -12,21 +12,23 @@ void Avvisi::Metti(char* dove, const char* testo) {
 }
 
 void Avvisi::Evento(const char* formato, ...) {
-    char testo[Lunghezza];
     va_list argomenti;
     va_start(argomenti, formato);
-    std::vsnprintf(testo, sizeof testo, formato, argomenti);
+    Componi(evento_, formato, argomenti);
     va_end(argomenti);
-    Metti(evento_, testo);
 }
 
 void Avvisi::Attivita(const char* formato, ...) {
-    char testo[Lunghezza];
     va_list argomenti;
     va_start(argomenti, formato);
-    std::vsnprintf(testo, sizeof testo, formato, argomenti);
+    Componi(attivita_, formato, argomenti);
     va_end(argomenti);
-    Metti(attivita_, testo);
+}
+
+void Avvisi::Componi(char* dove, const char* formato, va_list argomenti) {
+    char testo[Lunghezza];
+    std::vsnprintf(testo, sizeof testo, formato, argomenti);
+    Metti(dove, testo);
 }
 
 void Avvisi::Imposta(Condizione c, const char* testo) { Metti(condizioni_[c], testo); }

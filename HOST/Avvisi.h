@@ -3,6 +3,7 @@
 // and events (a code dropped, a transfer's outcome). Kept apart from the
 // firmware; every change counts as new for the wait and the picture.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 
 class Avvisi {
@@ -27,6 +28,7 @@ public:
 
 private:
     void Metti(char* dove, const char* testo);
+    void Componi(char* dove, const char* formato, va_list argomenti) __attribute__((format(printf, 3, 0)));
 
     char evento_[Lunghezza] = "";
     char condizioni_[Condizioni][Lunghezza] = {};

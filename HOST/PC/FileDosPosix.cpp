@@ -53,15 +53,14 @@ bool NomeDos(const char* nome) {
     return base > 0 && estensione != 0;
 }
 
-namespace {
-
-// A new name or a name that went away reaches the disk only with its folder.
 void SincronizzaCartella() {
     int d = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return;
     fsync(d);
     close(d);
 }
+
+namespace {
 
 // Opens without creating first, so that the usual case, a file that is
 // there, costs one call and the folder is synced only for a new name.

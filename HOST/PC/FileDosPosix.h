@@ -7,6 +7,10 @@
 // more, none of them a path separator, a dot or a control byte.
 bool NomeDos(const char* nome);
 
+// Syncs the current folder: a new name, or a name that went away, reaches
+// the disk only with its folder.
+void SincronizzaCartella();
+
 // Files of the current folder on the PC, over buffered stdio.
 //   "rb": bytes as stored.
 //   "rt": every CR dropped, the first 0x1A ends the data.

@@ -1,6 +1,7 @@
 #include "Kermit.h"
 
 #include "Console.h"
+#include "FileDosPosix.h"
 #include "UtentePari.h"
 
 #include <arpa/inet.h>
@@ -77,13 +78,6 @@ void TogliAppoggiRimasti() {
     }
     closedir(d);
     for (const auto& r : rimasti) TogliAppoggio(r.c_str());
-}
-
-void SincronizzaCartella() {
-    int cartella = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (cartella < 0) return;
-    fsync(cartella);
-    close(cartella);
 }
 
 // The readings in the copy: one a line, each ended by LF.

@@ -180,19 +180,20 @@ void Richiesta(char* testo, size_t spazio, bool utf8, int colonne, int largo, in
     char forme[7][48];
     int larghezze[7];
     int n = 0;
-    auto Forma = [&](int larghezza, const char* formato, const char* a, const char* b) {
+    auto Forma = [&](const char* formato, const char* a, const char* b) {
         std::snprintf(forme[n], sizeof forme[n], formato, a, b);
+        // A column for each character: an arrow is one in UTF-8, whatever its bytes.
+        int larghezza = 0;
+        for (const char* c = forme[n]; *c; ++c) larghezza += (*c & 0xC0) != 0x80;
         larghezze[n++] = larghezza;
     };
-    Forma(int(std::strlen("Too small, need ") + std::strlen(misura)), "Too small, need %s%s", misura, "");
-    Forma(int(std::strlen("Too small: ") + std::strlen(misura)), "Too small: %s%s", misura, "");
-    Forma(int(std::strlen("need ") + std::strlen(misura)), "need %s%s", misura, "");
-    Forma(int(std::strlen(misura)), "%s%s", misura, "");
-    // Each arrow takes one column in UTF-8; the ASCII ones are as wide as their bytes.
-    auto Largo = [&](const char* f) { return utf8 ? 1 : int(std::strlen(f)); };
-    if (stretto && basso) Forma(Largo(attraverso) + Largo(giu), "%s%s", attraverso, giu);
-    Forma(Largo(stretto ? attraverso : giu), "%s%s", stretto ? attraverso : giu, "");
-    Forma(1, "%s%s", stretto ? (utf8 ? "↔" : "<") : giu, "");
+    Forma("Too small, need %s%s", misura, "");
+    Forma("Too small: %s%s", misura, "");
+    Forma("need %s%s", misura, "");
+    Forma("%s%s", misura, "");
+    if (stretto && basso) Forma("%s%s", attraverso, giu);
+    Forma("%s%s", stretto ? attraverso : giu, "");
+    Forma("%s%s", stretto ? (utf8 ? "↔" : "<") : giu, "");
     for (int k = 0; k < n; ++k)
         if (larghezze[k] <= colonne || k == n - 1) {
             std::snprintf(testo, spazio, "%.47s", forme[k]);
@@ -346,8 +347,10 @@ void TerminalePC::DisegnaStato(const Macchina& m, int riga, bool tutto) {
                 if (!parte[0] || n >= sizeof stato) return;
                 n += size_t(std::snprintf(stato + n, sizeof stato - n, "%s%s", n ? "  " : "", parte));
             };
-            if (!inTesta) Metti(base);
-            for (const char* c : condizioni) if (!inTesta) Metti(c);
+            if (!inTesta) {
+                Metti(base);
+                for (const char* c : condizioni) Metti(c);
+            }
             for (const char* t : trasferimento) Metti(t);
             if (inTesta)
                 for (const char* c : condizioni) Metti(c);
