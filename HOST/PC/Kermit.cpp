@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -242,15 +241,6 @@ void KermitPC::Concludi() {
     copiaOfferta_ = false;
 }
 
-void KermitPC::Stato(Macchina& m, const char* formato, ...) {
-    va_list argomenti;
-    va_start(argomenti, formato);
-    char testo[Avvisi::Lunghezza];
-    std::vsnprintf(testo, sizeof testo, formato, argomenti);
-    va_end(argomenti);
-    m.avvisi.Attivita("%s", testo);
-}
-
 void KermitPC::Chiudi() {
     if (ascolto_ >= 0) close(ascolto_);
     if (resoconto_ >= 0) close(resoconto_);
@@ -272,7 +262,7 @@ bool KermitPC::Ascolta(Macchina& m) {
         Chiudi();
         return false;
     }
-    Stato(m, "Kermit: waiting on 127.0.0.1:%ld", porta_);
+    m.avvisi.Attivita("Kermit: waiting on 127.0.0.1:%ld", porta_);
     return true;
 }
 
@@ -329,15 +319,15 @@ bool KermitPC::Avvia(Macchina& m, int connessione) {
     fcntl(tubo[0], F_SETFL, O_NONBLOCK);
     resoconto_ = tubo[0];
     figlio_ = pid;
-    // The server's end wakes the wait at once, not at the next look.
+    // The server's end wakes the wait at once, not at the next look. A
+    // pidfd is always close-on-exec.
     fineFiglio_ = int(syscall(SYS_pidfd_open, pid, 0));
-    if (fineFiglio_ >= 0) fcntl(fineFiglio_, F_SETFD, FD_CLOEXEC);
     lunghezza_ = 0;
     file_[0] = 0;
     if (connessione >= 0)
-        Stato(m, "Kermit: PC connected");
+        m.avvisi.Attivita("Kermit: PC connected");
     else
-        Stato(m, "Kermit: server on %s", linea_);
+        m.avvisi.Attivita("Kermit: server on %s", linea_);
     return true;
 }
 
@@ -387,7 +377,7 @@ void KermitPC::Riga(Macchina& m, char* riga) {
     } else if (!std::strncmp(riga, "Sending ", 8)) {
         connesso_ = true;
         std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 8));
-        Stato(m, "Kermit: sending %s", file_);
+        m.avvisi.Attivita("Kermit: sending %s", file_);
         // Whether the copy went out is told by the log alone: by the time the
         // log is read, a RETRIEVE may have removed the second name already.
         inviaCopia_ = !std::strcmp(file_, Offerti[0]);
@@ -406,19 +396,19 @@ void KermitPC::Riga(Macchina& m, char* riga) {
         connesso_ = true;
         inviando_ = inviaCopia_ = false;
         std::snprintf(file_, sizeof file_, "%s", NomeSemplice(riga + 10));
-        Stato(m, "Kermit: receiving %s", file_);
+        m.avvisi.Attivita("Kermit: receiving %s", file_);
     } else if (!std::strncmp(riga, " complete", 9)) {
         if (inviaCopia_) copiaPresa_ = true;
         inviando_ = inviaCopia_ = false;
-        Stato(m, "Kermit: %s done", file_);
+        m.avvisi.Attivita("Kermit: %s done", file_);
     } else if (!std::strncmp(riga, " failed", 7) || !std::strncmp(riga, " interrupted", 12) ||
                !std::strncmp(riga, "Transaction complete", 20)) {
         inviando_ = inviaCopia_ = false;
     } else if (!std::strncmp(riga, " deleted ", 9)) {
-        Stato(m, "Kermit: %s removed", NomeSemplice(riga + 9));
+        m.avvisi.Attivita("Kermit: %s removed", NomeSemplice(riga + 9));
     } else if (!std::strncmp(riga, "Protocol Error: ", 16)) {
         inviando_ = false;
-        Stato(m, "Kermit: %s", riga + 16);
+        m.avvisi.Attivita("Kermit: %s", riga + 16);
     }
 }
 
@@ -435,7 +425,7 @@ void KermitPC::Avanzamento(Macchina& m) {
     if (pos == inviati_) return;
     inviati_ = pos;
     long long cento = dimensione_ > 0 ? pos * 100 / dimensione_ : 100;
-    Stato(m, "Kermit: %lld%% of %s, %lld/%lld B", cento, file_, pos, dimensione_);
+    m.avvisi.Attivita("Kermit: %lld%% of %s, %lld/%lld B", cento, file_, pos, dimensione_);
 }
 
 void KermitPC::Esito(Macchina& m, bool interrotto) {

@@ -42,7 +42,6 @@ private:
     // The server has been waited for: its pid and pidfd go.
     void Dimentica();
     void Ferma();
-    void Stato(Macchina& m, const char* formato, ...) __attribute__((format(printf, 3, 4)));
     void Riga(Macchina& m, char* riga);
     void Chiudi();
     bool Prepara();

@@ -68,27 +68,27 @@ void LineaScanner::Chiudi() {
     rondaAccesa_ = false;
 }
 
-int LineaScanner::ApriDispositivo(const char* mostrato, char* errore, size_t spazio) const {
+bool LineaScanner::ApriLinea(const char* mostrato, char* errore, size_t spazio) {
     // Read and write on a FIFO: the line itself is a writer, so the last
     // scanner program closing it is no end of file, and the open never
     // waits for a writer to come.
     int fd = open(percorso_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", mostrato, std::strerror(errno));
-        return -1;
+        return false;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))) {
         std::snprintf(errore, spazio, "M90_SCANNER=%s: not a FIFO, pty or serial device", mostrato);
         close(fd);
-        return -1;
+        return false;
     }
     if (S_ISCHR(st.st_mode)) {
         termios t;
         if (tcgetattr(fd, &t) != 0) {
             std::snprintf(errore, spazio, "M90_SCANNER=%s: not a serial line: %s", mostrato, std::strerror(errno));
             close(fd);
-            return -1;
+            return false;
         }
         // Bytes as they come: no echo, no line editing, no translation of
         // CR or LF, nothing that a byte of a code could trigger. A read
@@ -103,10 +103,18 @@ int LineaScanner::ApriDispositivo(const char* mostrato, char* errore, size_t spa
         if (tcsetattr(fd, TCSANOW, &t) != 0) {
             std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", mostrato, std::strerror(errno));
             close(fd);
-            return -1;
+            return false;
         }
     }
-    return fd;
+    if (!Aggiungi(insieme_, fd, MembroLinea)) {
+        std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", mostrato, std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    dispositivo_ = st.st_dev;
+    inode_ = st.st_ino;
+    return true;
 }
 
 bool LineaScanner::Apri(const char* percorso, long velocita, char* errore, size_t spazio) {
@@ -150,19 +158,10 @@ bool LineaScanner::Apri(const char* percorso, long velocita, char* errore, size_
     }
     Sorveglia();
 
-    int fd = ApriDispositivo(percorso, errore, spazio);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !Aggiungi(insieme_, fd, MembroLinea)) {
-        if (fd >= 0) {
-            std::snprintf(errore, spazio, "M90_SCANNER=%s: %s", percorso, std::strerror(errno));
-            close(fd);
-        }
+    if (!ApriLinea(percorso, errore, spazio)) {
         Chiudi();
         return false;
     }
-    fd_ = fd;
-    dispositivo_ = st.st_dev;
-    inode_ = st.st_ino;
     quanti_ = cercati_ = 0;
     rigaCompleta_ = dopoCR_ = salta_ = lunga_ = false;
     return true;
@@ -260,16 +259,7 @@ void LineaScanner::Persa(Macchina& m) {
 
 void LineaScanner::Riprova(Macchina& m) {
     char scarto[PATH_MAX + 64];
-    int fd = ApriDispositivo(percorso_, scarto, sizeof scarto);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !Aggiungi(insieme_, fd, MembroLinea)) {
-        close(fd);
-        return;
-    }
-    fd_ = fd;
-    dispositivo_ = st.st_dev;
-    inode_ = st.st_ino;
+    if (!ApriLinea(percorso_, scarto, sizeof scarto)) return;
     m.avvisi.Imposta(Avvisi::LineaScanner, nullptr);
     m.avvisi.Evento("scanner line back");
 }

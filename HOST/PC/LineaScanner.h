@@ -42,10 +42,10 @@ public:
 private:
     enum Membro : unsigned { MembroLinea, MembroCartella, MembroRonda };
 
-    // The device at the path, open and set up as the first open did it;
-    // -1 with the reason in `errore` (the path shown as `mostrato`) when
-    // the path names none usable.
-    int ApriDispositivo(const char* mostrato, char* errore, size_t spazio) const;
+    // Opens the device at the path, sets it up as the first open did and
+    // makes it the line of the wait's set; false with the reason in
+    // `errore` (the path shown as `mostrato`) when the path names none usable.
+    bool ApriLinea(const char* mostrato, char* errore, size_t spazio);
     void Leggi(Macchina& m, bool riattaccata);
     void Consegna(Macchina& m);
     void Eventi(Macchina& m);
