@@ -90,7 +90,10 @@ bool PrendiTerminale(char* errore, size_t spazio) {
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);  // waiting is poll's job, never the library's
     intrflush(stdscr, FALSE);
-    set_escdelay(25);  // a lone Esc is a key within 50 ms
+    // The library never waits for the rest of a key's sequence: the
+    // keyboard's input holds a lone Esc for that, in the machine's wait
+    // (EscInAttesa.h).
+    set_escdelay(0);
     // A picture is a few cells: it is always sent whole, and the library
     // need not look at the keyboard twice while it draws one.
     typeahead(-1);

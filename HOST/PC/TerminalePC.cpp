@@ -170,9 +170,12 @@ void TerminalePC::LeggiTasti(Macchina& m) {
             m.Cambia();
             continue;
         }
-        Tasto(m, CodiceTasto(tipo == KEY_CODE_YES, c));
+        AiTasti tasti(*this, m);
+        esc_.Prendi(tipo == KEY_CODE_YES, c, Macchina::Adesso(), tasti);
     }
 }
+
+void TerminalePC::AiTasti::Consegna(bool speciale, unsigned long c) { t_.Tasto(m_, CodiceTasto(speciale, c)); }
 
 // ---------------------------------------------------------------------------
 // The inputs of the machine's wait.
@@ -183,13 +186,17 @@ void TerminalePC::Collega(Macchina& m) {
 }
 
 void TerminalePC::Tastiera::Aspetta(Attesa& a) const {
-    if (!t_.tastieraChiusa_) a.Su(STDIN_FILENO);
+    if (t_.tastieraChiusa_) return;
+    a.Su(STDIN_FILENO);
+    a.Entro(t_.esc_.Fino());
 }
 
 void TerminalePC::Tastiera::Pronto(Macchina& m, const Attesa& a, bool) {
     const short eventi = a.Eventi(STDIN_FILENO);
     // The library is asked for keys only when the keyboard has bytes.
     if (eventi & POLLIN) t_.LeggiTasti(m);
+    AiTasti tasti(t_, m);
+    t_.esc_.Scaduto(Macchina::Adesso(), tasti);
     if (eventi & (POLLHUP | POLLERR | POLLNVAL)) {
         // The terminal went away: as if it had hung up.
         t_.tastieraChiusa_ = true;

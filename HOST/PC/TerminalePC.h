@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 
+#include "EscInAttesa.h"
 #include "Macchina.h"
 #include "Vista.h"
 
@@ -57,6 +58,14 @@ private:
         TerminalePC& t_;
     };
 
+    // The keys as they come out of the Esc that holds what follows it.
+    struct AiTasti : EscInAttesa::Uscita {
+        AiTasti(TerminalePC& t, Macchina& m) : t_(t), m_(m) {}
+        void Consegna(bool speciale, unsigned long c) override;
+        TerminalePC& t_;
+        Macchina& m_;
+    };
+
     // Takes every key the terminal library has, without waiting.
     void LeggiTasti(Macchina& m);
     void Tasto(Macchina& m, int codice);
@@ -72,6 +81,7 @@ private:
     Segnali segnali_{*this};
     // The terminal hung up: its descriptor is no longer worth a wait.
     bool tastieraChiusa_ = false;
+    EscInAttesa esc_;
 
     // The scan prompt of the status line, open after Tab.
     InvitoScansione invito_;
