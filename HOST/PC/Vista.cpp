@@ -186,11 +186,10 @@ void Testo(Vista& v, const Macchina& m, bool utf8) {
 }
 
 void Logo(Vista& v, const Macchina& m, bool utf8) {
-    // Rows 0 to 22 are the picture; the bottom half of the last line is light.
     const Cella* quadranti = LeTavole().quadranti[utf8];
     for (int l = 0; l < LineeLogo; ++l) {
         const unsigned char* sopra = m.schermo.Grafica(2 * l);
-        const unsigned char* sotto = 2 * l + 1 < 23 ? m.schermo.Grafica(2 * l + 1) : nullptr;
+        const unsigned char* sotto = 2 * l + 1 < RigheLogoMostrate ? m.schermo.Grafica(2 * l + 1) : nullptr;
         for (int c = 0; c < ColonneLogo; ++c) v.In(1 + l, 1 + c) = quadranti[QuadrantiLogo(sopra, sotto, c)];
     }
 }

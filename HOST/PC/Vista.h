@@ -15,8 +15,9 @@
 // The logo picture on the PC: each byte of a graphic row is 8 pixels, the
 // most significant bit leftmost, 1 dark; a row is 256 pixels. One terminal
 // cell shows 4 pixels of two rows as four quadrants, each dark when either
-// of its two pixels is: the 23 rows shown become 64 columns by 12 lines.
-enum { ColonneLogo = 64, LineeLogo = 12 };
+// of its two pixels is: the 23 rows shown become 64 columns by 12 lines,
+// the lower half of the last line light (the terminal shows rows 0 to 22).
+enum { ColonneLogo = 64, LineeLogo = 12, RigheLogoMostrate = 23 };
 // The quadrants of cell `colonna` (0 to 63) over rows `sopra` and `sotto`
 // (nullptr: no row, light): bit 0 top left, 1 top right, 2 bottom left,
 // 3 bottom right.
