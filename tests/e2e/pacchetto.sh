@@ -87,7 +87,7 @@ avvia() {
   aspetta "█"
   aspetta "MENU"
   # The start-up drops a key that waits once the menu is drawn.
-  sleep 0.3
+  addormentato
 }
 mkdir "$T/disco" "$T/ufficio"
 cp "$R/usr/share/m90/LOGO2.MAT" "$T/disco/"
@@ -97,7 +97,7 @@ schermo | grep -qF "│  Morvi (B) v.1.3   │" || fallito "MORVIKB: no title li
 schermo | grep -qF "│ F3 - Trasmissione  │" || fallito "MORVIKB: the menu page differs"
 tasti F1
 aspetta "Num.Rec.: [0000]"
-sleep 0.3   # acquisition too drops a key that waits once its page is drawn
+addormentato  # acquisition too drops a key that waits once its page is drawn
 tasti -l "[A1]"
 tasti Enter
 aspetta "Num.Rec.: [0001]"

@@ -49,7 +49,7 @@ prompt_e_menu() {
   aspetta "cancellare"
   tasti 0
   aspetta "F3 - Trasmissione"
-  sleep 0.3  # the menu drops a key that waits once it is drawn
+  addormentato
 }
 preleva() {
   local esito=0
@@ -78,7 +78,7 @@ printf '"code"\r\n"A1"\r\n"B""1,2è"\r\n"12345678901234"\r\n"COD  E"\r\n"Z9  "\r
 tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_AUDIO=none $(programma MORVIKB) 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 
 U=$T/ufficio
 mkdir "$U"

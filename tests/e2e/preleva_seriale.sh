@@ -62,7 +62,7 @@ mkdir "$U"
 tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_LINE=$T/terminale M90_KERMIT_SPEED=9600 M90_AUDIO=none $(programma MORVIKB) 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 ricevuto() {  # WHAT: one reading kept, the copy byte for byte, the terminal says so
   local nome
   nome=$(sed -n "s|^LETTURE.TXT: 2000 readings in $U/\(LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$T/out")
@@ -73,7 +73,7 @@ ricevuto() {  # WHAT: one reading kept, the copy byte for byte, the terminal say
   aspetta "cancellare"
   tasti 0
   aspetta "F3 - Trasmissione"
-  sleep 0.3
+  addormentato
 }
 
 # 1. F3 first, then the script.

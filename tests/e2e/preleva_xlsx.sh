@@ -73,7 +73,7 @@ cp "$D/LETTURE.TXT" "$T/letture"
 tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_AUDIO=none $(programma MORVIKB) 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 U=$T/ufficio
 mkdir "$U"
 tasti F3

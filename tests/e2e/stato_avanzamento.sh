@@ -71,7 +71,7 @@ awk 'BEGIN { for (k = 1; k <= 20000; ++k) printf "[%012d]\r\n", k }' >"$D/LETTUR
 tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_KERMIT_TIMEOUT=60 M90_AUDIO=none $(programma MORVIKB) 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 python3 "$T/rele.py" $RELE $PORTA >"$T/rele.log" 2>&1 &
 rele_pid=$!
 for _ in $(seq 1 200); do grep -q ready "$T/rele.log" && break; sleep 0.05; done
@@ -100,7 +100,7 @@ pc_pid=
 [ "$(wc -c <"$T/pc/LETTURE.TXT")" = 280000 ] || fallito "the PC has $(wc -c <"$T/pc/LETTURE.TXT") bytes"
 tasti 0
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 tasti Escape
 [ "$(uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
 echo "stato_avanzamento: ok"

@@ -35,7 +35,7 @@ truncate -s -4096 "$D/PIENO"
 tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_AUDIO=none $(programma MORVIKB); echo \$? >$base/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 tasti F3
 aspetta "cancellare"
 aspetta "Kermit: nothing offered, TMP.000: No space left on device"
@@ -46,7 +46,7 @@ cmp -s "$D/LETTURE.TXT" "$base/R" || fallito "the readings changed"
 tasti 0
 aspetta "F3 - Trasmissione"
 schermo | grep -q "nothing offered" && fallito "the notice stayed after the key"
-sleep 0.3
+addormentato
 tasti Escape
 [ "$(uscita "$base/rc" 20)" = 0 ] || fallito "exit status $(cat "$base/rc")"
 echo "stato_disco_pieno: ok"

@@ -28,7 +28,7 @@ for programma in MORVIKB MORVIK; do
   tm new-session -d -s m90 -x 80 -y 24 \
     "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none $(programma $programma) 2>$T/err; echo \$? >$T/rc; sleep 60"
   aspetta "F1 - Acquisizione"
-  sleep 0.3
+  addormentato
   tasti F1
   aspetta "[0000]"
   tasti Tab

@@ -29,7 +29,7 @@ printf "%-14s\r\n" "[A1]" >"$T/LETTURE.TXT"
 tm new-session -d -s m90 -x 80 -y 24 \
   "cd $T && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$PORTA $(programma MORVIKB); echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 
 riga() {  # what was seen, as one cell of the table
   local s
@@ -81,7 +81,7 @@ schermo | grep -q "CODE-0123456789-XYZAB" && fallito "the start of a long code i
 aspetta "Scan: -0123456789-XYZABCDEFGH"
 tasti Escape
 aspetta "Scanner off  Beep on  Volume 2"
-sleep 0.3  # an Esc and a function key close together read as one sequence
+addormentato  # an Esc and a function key close together read as one sequence
 
 # 30 columns during a transfer: its activity in place of the settings, in
 # its short form with the port whole, then its outcome at the deletion
@@ -94,7 +94,7 @@ aspetta "cancellare"
 aspetta "Kermit: stopped by Esc"
 tasti 0
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 tasti Escape
 [ "$(uscita "$T/rc" 20)" = 0 ] || fallito "exit status $(cat "$T/rc")"
 echo "stato_misure: ok"

@@ -50,7 +50,7 @@ caso() {  # WHAT OUTCOME [PC-COMMANDS | esc | none]
   aspetta "F3 - Trasmissione"
   for _ in $(seq 1 100); do [[ "$(riga_stato)" == "Scanner off  Beep on  Volume 2" ]] && break; sleep 0.05; done
   [[ "$(riga_stato)" == "Scanner off  Beep on  Volume 2" ]] || fallito "$cosa: the outcome stayed after the key: '$(riga_stato)'"
-  sleep 0.3  # the menu drops a key that waits once it is drawn
+  addormentato
   echo "$cosa: $esito"
 }
 
@@ -63,7 +63,7 @@ cp "$D/LETTURE.TXT" "$T/R"
 tm new-session -d -s m90 -x 80 -y 24 \
   "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_KERMIT_TIMEOUT=3 M90_AUDIO=none $(programma MORVIKB) 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 
 caso RETRIEVE "Kermit: PC fetched 3 readings, copy removed" "retrieve LETTURE.TXT"
 cmp -s "$D/LETTURE.TXT" "$T/R" || fallito "RETRIEVE: the readings did not get their name back"

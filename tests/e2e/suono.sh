@@ -110,7 +110,7 @@ for k in $(seq 0 8); do verifica $((k * TICK)) $TICK "${scala[k + 1]}" 0.9 "open
 totale=$((9 * TICK))
 echo "opening melody: 9 tones, D7 down to C6"
 
-sleep 0.3
+addormentato
 tasti F1
 aspetta "[0000]"
 exec 3>"$cartella/disco/SCANNER"
@@ -134,7 +134,7 @@ pagina_setup() {  # keys on the setup page, status line afterwards
   aspetta "$2"
   tasti Escape
   aspetta "F1 - Acquisizione"
-  sleep 0.3
+  addormentato
   tasti F1
   aspetta "Inserimento DATI"
 }
@@ -176,7 +176,7 @@ tm new-session -d -s m90 -x 80 -y 24 \
    $programma 2>'$cartella/err'; echo \$? > '$cartella/rc'; sleep 60"
 aspetta "no sound: hw:97"
 aspetta "F1 - Acquisizione"
-sleep 0.3
+addormentato
 tasti 9
 aspetta "Setup  M90"
 tasti Escape
