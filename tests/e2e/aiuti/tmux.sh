@@ -4,11 +4,11 @@
 #
 #   . "$(dirname "$0")/aiuti/tmux.sh"
 #   tmux_inizio NAME pulisci      # servers m90-NAME-$$-RANDOM...; at exit they go, then pulisci runs
-#   tm new-session -d -s m90 -x 80 -y 24 "cd '$T' && '$BUILD/MORVIKB'; echo \$? >'$T/rc'; sleep 60"
+#   tm new-session -d -s m90 -x 80 -y 24 "cd '$cartella' && $(programma MORVIKB); echo \$? >'$cartella/rc'; sleep 60"
 #   aspetta "F1 - Acquisizione"   # or fallito
 #   addormentato                  # the program asleep in its wait: no key is dropped
 #   tasti F1
-#   stato=$(uscita "$T/rc")       # the exit status, or fallito
+#   stato=$(uscita "$cartella/rc")  # the exit status, or fallito
 #
 # The pane is the session "m90" unless M90_PANNELLO says otherwise. Every
 # wait polls with a generous limit and never measures time: the one given,
