@@ -5,17 +5,17 @@
 # checks that the configuration stops with a message that says why.
 # Usage: banner.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-SRC=$(cd "$2" && pwd)
+sorgenti=$(cd "$2" && pwd)
 for comando in cmake iconv od; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
-T=$(mktemp -d /tmp/m90-e2e-banner-XXXXXX)
-trap 'rm -rf "$T"' EXIT
+cartella=$(mktemp -d /tmp/m90-e2e-banner-XXXXXX)
+trap 'rm -rf "$cartella"' EXIT
 fallito() { echo "FAIL: $*" >&2; exit 1; }
 
 # The bytes of the banner as the program gets them: a small program built
 # against the generated header writes them out.
-cat >"$T/leggi.cpp" <<'EOF'
+cat >"$cartella/leggi.cpp" <<'EOF'
 #include "Variante.h"
 #include <cstdio>
 int main() {
@@ -47,27 +47,27 @@ EOF
 )
 
 while IFS='|' read -r nome dato atteso_; do
-  B=$T/$nome
+  cartella_build=$cartella/$nome
   banner=$(printf '%b' "$dato")
   esito=0
-  cmake -S "$SRC" -B "$B" -DBUILD_TESTING=OFF "-DM90_BANNER=$banner" >"$T/$nome.log" 2>&1 || esito=$?
+  cmake -S "$sorgenti" -B "$cartella_build" -DBUILD_TESTING=OFF "-DM90_BANNER=$banner" >"$cartella/$nome.log" 2>&1 || esito=$?
   if [[ $atteso_ == "refused: "* ]]; then
     [ $esito -ne 0 ] || fallito "$nome: accepted"
     # CMake wraps a long message over lines; the banner in it may not be UTF-8.
-    messaggio=$(LC_ALL=C tr -s ' \n' '  ' <"$T/$nome.log")
+    messaggio=$(LC_ALL=C tr -s ' \n' '  ' <"$cartella/$nome.log")
     LC_ALL=C grep -aq "M90_BANNER.*${atteso_#refused: }" <<<"$messaggio" || fallito "$nome: $messaggio"
-    [ ! -e "$B/variante/MORVIKB/Variante.h" ] || fallito "$nome: Variante.h written"
+    [ ! -e "$cartella_build/variante/MORVIKB/Variante.h" ] || fallito "$nome: Variante.h written"
     continue
   fi
-  [ $esito -eq 0 ] || fallito "$nome: refused: $(cat "$T/$nome.log")"
+  [ $esito -eq 0 ] || fallito "$nome: refused: $(cat "$cartella/$nome.log")"
   for p in MORVIKB MORVIK; do
-    h=$B/variante/$p/Variante.h
+    h=$cartella_build/variante/$p/Variante.h
     # The program's text is CP437 written as \x.. escapes: the header is ASCII.
     if LC_ALL=C grep -n '[^ -~]' "$h"; then fallito "$nome: $p/Variante.h holds bytes outside ASCII"; fi
-    compilatore=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$B/CMakeCache.txt")
-    "$compilatore" -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$B/variante/$p" "$T/leggi.cpp" -o "$T/leggi" 2>"$T/cc.log" ||
-      fallito "$nome: $p/Variante.h does not compile: $(cat "$T/cc.log"; grep BANNER "$h")"
-    avuto=$("$T/leggi" | esadecimale)
+    compilatore=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cartella_build/CMakeCache.txt")
+    "$compilatore" -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$cartella_build/variante/$p" "$cartella/leggi.cpp" -o "$cartella/leggi" 2>"$cartella/cc.log" ||
+      fallito "$nome: $p/Variante.h does not compile: $(cat "$cartella/cc.log"; grep BANNER "$h")"
+    avuto=$("$cartella/leggi" | esadecimale)
     [ "$avuto" = "$(atteso "$atteso_")" ] || fallito "$nome: $p banner bytes $avuto, not $(atteso "$atteso_") ($(grep BANNER "$h"))"
   done
 done <<<"$casi"

@@ -32,7 +32,7 @@ atteso() {
 }
 
 aspetta "F2 - Cancellazione" 20
-sleep 0.3  # past the start-up poll, which drops one key
+addormentato 20  # past the start-up's look, which drops a waiting key
 tasti F2
 aspetta "ELIMINAZIONE" 20
 aspetta "1 = Sì" 20
@@ -42,7 +42,10 @@ tasti 1
 aspetta "Cancellati" 20
 tasti Escape   # taken by the confirmation, not by the menu
 aspetta "F2 - Cancellazione" 20
-sleep 0.3
+# Asleep with the menu still up: waiting for a key, not ending (the end
+# draws the logo before its melody sleeps).
+addormentato 20
+schermo | grep -qF "F2 - Cancellazione" || fallito "the key after the confirmation ended the program"
 [ -e "$base/stato" ] && { echo "FAIL: the key after the confirmation ended the program" >&2; exit 1; }
 
 atteso LETTURE.TXT '<assente>'

@@ -55,7 +55,7 @@ lavora() {
     aspetta "F1 - Acquisizione" || return 1
     local pid
     pid=$(tm display -p -t m90 '#{pane_pid}')
-    sleep 0.3  # the start drops a key that waits as the menu comes up
+    addormentato  # the start drops a key that waits as the menu comes up
     local tipo=raffica scelta=$((RANDOM % 4)) attesa
     if [ -e "$disco/LETTURE.TXT" ]; then
       [ $scelta -eq 2 ] && tipo=rotazione

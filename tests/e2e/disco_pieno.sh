@@ -36,7 +36,7 @@ for programma in MORVIKB MORVIK; do
   tm new-session -d -s m90 -x 100 -y 40 \
     "cd '$disco' && LANG=C.UTF-8 M90_SCANNER='$base/SCANNER' $(programma "$programma"); echo \$? >'$base/stato'; sleep 60"
   aspetta "F1 - Acquisizione"
-  sleep 0.3
+  addormentato
   tasti F1
   aspetta "[0000]"
   exec 3>"$base/SCANNER"

@@ -46,7 +46,7 @@ mkfifo "$cartella/SCANNER"
 tm new-session -d -s m90 -x 100 -y 40 \
   "cd '$cartella' && LANG=C.UTF-8 M90_AUDIO=none M90_SCANNER='$cartella/SCANNER' exec $(programma MORVIKB)"
 aspetta "F1 - Acquisizione"
-sleep 0.3  # a key that waits as the menu comes up is dropped
+addormentato  # a key that waits as the menu comes up is dropped
 
 # A code decoded while the scanner is off: an event makes the status line
 # longer; the next key takes it away again.

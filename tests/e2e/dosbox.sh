@@ -2,25 +2,25 @@
 # The DOS side of the terminal's runtime against a DOS that no one here
 # wrote: build/dos/PROVADOS.COM (tests/dos/ProvaDos.cpp) run in DOSBox,
 # headless. Its files, its results and its exit status are checked against
-# what DOS's rules give. When the terminal's emulator is built ($BUILD/M90),
+# what DOS's rules give. When the terminal's emulator is built ($build/M90),
 # the same .COM runs there too, and both runs must leave the same bytes.
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
-SRC=$(cd "$2" && pwd)
-COM=$BUILD/dos/PROVADOS.COM
-[ -f "$COM" ] || { echo "SKIP: $COM not built (g++-multilib)"; exit 77; }
+build=$(cd "$1" && pwd)
+sorgenti=$(cd "$2" && pwd)
+prova_com=$build/dos/PROVADOS.COM
+[ -f "$prova_com" ] || { echo "SKIP: $prova_com not built (g++-multilib)"; exit 77; }
 command -v dosbox >/dev/null || { echo "SKIP: no dosbox"; exit 77; }
-T=$(mktemp -d /tmp/m90-e2e-dosbox-XXXXXX)
-trap 'rm -rf "$T"' EXIT
+cartella=$(mktemp -d /tmp/m90-e2e-dosbox-XXXXXX)
+trap 'rm -rf "$cartella"' EXIT
 
 # C: holds the program and what it writes, nothing else; D: the batch that
 # starts it and turns its exit status into a file (DOS's only way out).
-mkdir -p "$T/c" "$T/d" "$T/casa" "$T/atteso"
-cp "$COM" "$T/c/PROVADOS.COM"
+mkdir -p "$cartella/c" "$cartella/d" "$cartella/casa" "$cartella/atteso"
+cp "$prova_com" "$cartella/c/PROVADOS.COM"
 printf '%s\r\n' '@ECHO OFF' 'PROVADOS.COM' 'IF ERRORLEVEL 38 GOTO ALTRO' 'IF ERRORLEVEL 37 GOTO GIUSTO' \
-  ':ALTRO' 'ECHO other>D:\STATO.TXT' 'GOTO FINE' ':GIUSTO' 'ECHO 37>D:\STATO.TXT' ':FINE' 'EXIT' >"$T/d/ESEGUI.BAT"
+  ':ALTRO' 'ECHO other>D:\STATO.TXT' 'GOTO FINE' ':GIUSTO' 'ECHO 37>D:\STATO.TXT' ':FINE' 'EXIT' >"$cartella/d/ESEGUI.BAT"
 # A configuration of its own: no sound, no mouse, the CPU as fast as it goes.
-cat >"$T/dosbox.conf" <<'CONF'
+cat >"$cartella/dosbox.conf" <<'CONF'
 [sdl]
 output=surface
 [dosbox]
@@ -46,21 +46,21 @@ xms=false
 ems=false
 umb=false
 CONF
-HOME="$T/casa" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  dosbox -conf "$T/dosbox.conf" -noconsole -c "mount c $T/c" -c "mount d $T/d" -c "c:" -c 'CALL D:\ESEGUI.BAT' -c exit \
-  </dev/null >"$T/dosbox.log" 2>&1 || { echo "FAIL: dosbox did not run"; cat "$T/dosbox.log"; exit 1; }
-[ -f "$T/d/STATO.TXT" ] || { echo "FAIL: DOSBox never came back from PROVADOS.COM"; cat "$T/dosbox.log"; exit 1; }
-[ "$(tr -d '\r\n' <"$T/d/STATO.TXT")" = 37 ] || { echo "FAIL: exit status under DOSBox: $(cat "$T/d/STATO.TXT")"; exit 1; }
+HOME="$cartella/casa" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  dosbox -conf "$cartella/dosbox.conf" -noconsole -c "mount c $cartella/c" -c "mount d $cartella/d" -c "c:" -c 'CALL D:\ESEGUI.BAT' -c exit \
+  </dev/null >"$cartella/dosbox.log" 2>&1 || { echo "FAIL: dosbox did not run"; cat "$cartella/dosbox.log"; exit 1; }
+[ -f "$cartella/d/STATO.TXT" ] || { echo "FAIL: DOSBox never came back from PROVADOS.COM"; cat "$cartella/dosbox.log"; exit 1; }
+[ "$(tr -d '\r\n' <"$cartella/d/STATO.TXT")" = 37 ] || { echo "FAIL: exit status under DOSBox: $(cat "$cartella/d/STATO.TXT")"; exit 1; }
 
 # What DOS's rules give: the files as bytes, the results one line per check.
-A=$T/atteso
-cp "$COM" "$A/PROVADOS.COM"
-printf 'X\r\nY\r\n' >"$A/CIN.TXT"
-printf 'riga\r\nZ\r\n' >"$A/TRE.TXT"
-printf 'a\r\n\x1Ab\r\n' >"$A/QUA.TXT"
-printf '0123' >"$A/SETTE.TXT"
-{ for k in $(seq 300); do printf '0123456789\r\n'; done; printf 'ultima\r\n'; } >"$A/LUNGO.TXT"
-sed 's/$/\r/' >"$A/RISULT.TXT" <<'RISULT'
+atteso=$cartella/atteso
+cp "$prova_com" "$atteso/PROVADOS.COM"
+printf 'X\r\nY\r\n' >"$atteso/CIN.TXT"
+printf 'riga\r\nZ\r\n' >"$atteso/TRE.TXT"
+printf 'a\r\n\x1Ab\r\n' >"$atteso/QUA.TXT"
+printf '0123' >"$atteso/SETTE.TXT"
+{ for k in $(seq 300); do printf '0123456789\r\n'; done; printf 'ultima\r\n'; } >"$atteso/LUNGO.TXT"
+sed 's/$/\r/' >"$atteso/RISULT.TXT" <<'RISULT'
 wt UNO.TXT closed: 0
 rb UNO.TXT: AB\r\nC\r^ZD\r\n |end, closed: 0
 rt UNO.TXT: AB\nC |end, closed: 0
@@ -111,27 +111,27 @@ clock weekday of the date: 1
 clock time in range: 1
 end
 RISULT
-if ! diff -r "$A" "$T/c" >"$T/diff"; then
+if ! diff -r "$atteso" "$cartella/c" >"$cartella/diff"; then
   echo "FAIL: under DOSBox the files are not DOS's:"
-  diff -u "$A/RISULT.TXT" "$T/c/RISULT.TXT" | sed 's/\r$//' || true
-  cat "$T/diff"
+  diff -u "$atteso/RISULT.TXT" "$cartella/c/RISULT.TXT" | sed 's/\r$//' || true
+  cat "$cartella/diff"
   exit 1
 fi
 echo "ok: under DOSBox the streams, remove, rename, the handle calls, the clock and the exit status are DOS's"
 
 # The same .COM on the terminal's emulator: the same bytes, the same status.
-if [ ! -x "$BUILD/M90" ]; then
-  echo "not checked: the same run on the terminal's emulator needs $BUILD/M90"
+if [ ! -x "$build/M90" ]; then
+  echo "not checked: the same run on the terminal's emulator needs $build/M90"
   exit 0
 fi
-mkdir "$T/m90"
-cp "$COM" "$T/m90/PROVADOS.COM"
+mkdir "$cartella/m90"
+cp "$prova_com" "$cartella/m90/PROVADOS.COM"
 # The emulator takes a terminal, as the handheld's screen: a real one.
 . "$(dirname "$0")/aiuti/tmux.sh"
-pulisci() { rm -rf "$T"; }
+pulisci() { rm -rf "$cartella"; }
 tmux_inizio dosbox pulisci
-tm new-session -d -s m90 -x 80 -y 24 "cd '$T/m90' && '$BUILD/M90' PROVADOS.COM 2>'$T/m90.log'; echo \$? >'$T/stato'"
-stato=$(uscita "$T/stato" 30)
-[ "$stato" -eq 37 ] || { echo "FAIL: exit status under M90: $stato"; cat "$T/m90.log"; exit 1; }
-diff -r "$T/c" "$T/m90" || { echo "FAIL: M90 and DOSBox leave different files"; exit 1; }
+tm new-session -d -s m90 -x 80 -y 24 "cd '$cartella/m90' && '$build/M90' PROVADOS.COM 2>'$cartella/m90.log'; echo \$? >'$cartella/stato'"
+stato=$(uscita "$cartella/stato" 30)
+[ "$stato" -eq 37 ] || { echo "FAIL: exit status under M90: $stato"; cat "$cartella/m90.log"; exit 1; }
+diff -r "$cartella/c" "$cartella/m90" || { echo "FAIL: M90 and DOSBox leave different files"; exit 1; }
 echo "ok: M90 leaves the bytes DOSBox leaves, and the same exit status"

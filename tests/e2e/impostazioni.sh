@@ -5,15 +5,15 @@
 # as they were. A few usable ones next to them start the program as usual.
 # Usage: impostazioni.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 for comando in tmux; do
   command -v $comando >/dev/null || { echo "SKIP: $comando missing"; exit 77; }
 done
 . "$(dirname "$0")/aiuti/forma.sh"
-forma_inizio "$BUILD" MORVIKB
-T=$(mktemp -d /tmp/m90-e2e-impostazioni-XXXXXX)
+forma_inizio "$build" MORVIKB
+cartella=$(mktemp -d /tmp/m90-e2e-impostazioni-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$T"; }
+cleanup() { rm -rf "$cartella"; }
 tmux_inizio impostazioni cleanup
 
 # A failure is counted, and the next case goes on.
@@ -21,32 +21,32 @@ errori=0
 fallito() {
   echo "FAIL: $*"
   schermo | sed '/^$/d'
-  echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
+  echo "-- stderr:"; cat "$cartella/err" 2>/dev/null || true
   errori=$((errori + 1))
 }
 
-# Runs `env ASSIGNMENTS... MORVIKB` in a fresh 80 x 24 terminal, in $T. The
+# Runs `env ASSIGNMENTS... MORVIKB` in a fresh 80 x 24 terminal, in $cartella. The
 # assignments are shell words of the terminal's own shell: "$(tty)" there is
 # the terminal the program runs in.
 avvia() {
   tmux_nuova
-  rm -f "$T/rc" "$T/err" "$T/pid" "$T/stty0" "$T/stty1"
-  printf 'echo $$ >pid\nexec env %s %s\n' "$1" "$(programma MORVIKB)" >"$T/caso.sh"
+  rm -f "$cartella/rc" "$cartella/err" "$cartella/pid" "$cartella/stty0" "$cartella/stty1"
+  printf 'echo $$ >pid\nexec env %s %s\n' "$1" "$(programma MORVIKB)" >"$cartella/caso.sh"
   tm new-session -d -s m90 -x 80 -y 24 \
-    "cd '$T' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; mv rc.new rc; sleep 60"
+    "cd '$cartella' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; mv rc.new rc; sleep 60"
 }
 # Ends a program that did not stop by itself.
 ferma() {
-  [ -s "$T/pid" ] && kill -KILL "$(cat "$T/pid")" 2>/dev/null || true
-  aspetta_uscita "$T/rc" >/dev/null || true
+  [ -s "$cartella/pid" ] && kill -KILL "$(cat "$cartella/pid")" 2>/dev/null || true
+  aspetta_uscita "$cartella/rc" >/dev/null || true
 }
 
-mkfifo "$T/fifo"
+mkfifo "$cartella/fifo"
 # Terminal devices under names the Kermit server's commands cannot carry.
-ln -s /dev/ptmx "$T/linea, 1"
-lungo=$T/$(printf 'l%.0s' $(seq 1 200))
+ln -s /dev/ptmx "$cartella/linea, 1"
+lungo=$cartella/$(printf 'l%.0s' $(seq 1 200))
 ln -s /dev/ptmx "$lungo"
-ln -s /dev/ptmx "$T/linea-1.tty"
+ln -s /dev/ptmx "$cartella/linea-1.tty"
 
 # Another session's terminal: a window of a tmux server of its own, whose
 # shell holds its pty as its controlling terminal.
@@ -63,9 +63,9 @@ casi=(
   "the scanner line is /dev/tty|M90_SCANNER|M90_SCANNER=/dev/tty"
   "the scanner line is the program's own terminal by its name|M90_SCANNER|M90_SCANNER=\"\$(tty)\""
   "a scanner line that opens but is no serial line|M90_SCANNER|M90_SCANNER=/dev/null"
-  "a FIFO as Kermit line|M90_KERMIT_LINE|M90_KERMIT_LINE='$T/fifo'"
+  "a FIFO as Kermit line|M90_KERMIT_LINE|M90_KERMIT_LINE='$cartella/fifo'"
   "/dev/null as Kermit line|M90_KERMIT_LINE|M90_KERMIT_LINE=/dev/null"
-  "a Kermit line whose name holds a comma and a space|M90_KERMIT_LINE|M90_KERMIT_LINE='$T/linea, 1'"
+  "a Kermit line whose name holds a comma and a space|M90_KERMIT_LINE|M90_KERMIT_LINE='$cartella/linea, 1'"
   "a Kermit line whose name is longer than 200 bytes|M90_KERMIT_LINE|M90_KERMIT_LINE='$lungo'"
   "a dumb terminal|TERM|TERM=dumb"
   "a terminal of an unknown type|TERM|TERM=no-such-terminal-type"
@@ -76,22 +76,22 @@ casi=(
 for caso in "${casi[@]}"; do
   IFS='|' read -r descrizione variabile assegnazioni <<<"$caso"
   avvia "$assegnazioni LANG=C.UTF-8"
-  if ! stato=$(aspetta_uscita "$T/rc" 10); then
+  if ! stato=$(aspetta_uscita "$cartella/rc" 10); then
     fallito "$descrizione: the program started"
     ferma
     continue
   fi
   [ "$stato" = 2 ] || { fallito "$descrizione: exit status $stato, not 2"; continue; }
-  [ "$(wc -l <"$T/err")" -eq 1 ] || { fallito "$descrizione: not one line on standard error"; continue; }
-  grep -qE "^$variabile[=: ]" "$T/err" || { fallito "$descrizione: the line does not name $variabile"; continue; }
+  [ "$(wc -l <"$cartella/err")" -eq 1 ] || { fallito "$descrizione: not one line on standard error"; continue; }
+  grep -qE "^$variabile[=: ]" "$cartella/err" || { fallito "$descrizione: the line does not name $variabile"; continue; }
   # A value is shown with its control bytes escaped: none reaches the terminal.
-  if LC_ALL=C grep -q '[^ -~]' "$T/err"; then fallito "$descrizione: a control byte on standard error"; continue; fi
-  cmp -s "$T/stty0" "$T/stty1" || fallito "$descrizione: terminal settings not restored"
+  if LC_ALL=C grep -q '[^ -~]' "$cartella/err"; then fallito "$descrizione: a control byte on standard error"; continue; fi
+  cmp -s "$cartella/stty0" "$cartella/stty1" || fallito "$descrizione: terminal settings not restored"
 done
 
 # Usable settings next to them: a Kermit line with a plain name that is a
 # terminal, a known terminal type.
-for assegnazioni in "M90_KERMIT_LINE='$T/linea-1.tty'" "TERM=xterm-256color" "TERM=screen"; do
+for assegnazioni in "M90_KERMIT_LINE='$cartella/linea-1.tty'" "TERM=xterm-256color" "TERM=screen"; do
   avvia "LANG=C.UTF-8 LC_ALL=C.UTF-8 $assegnazioni"
   if ! sullo_schermo "  Morvi (B) v.1.3" 10; then
     fallito "$assegnazioni: the menu never came"
@@ -99,10 +99,10 @@ for assegnazioni in "M90_KERMIT_LINE='$T/linea-1.tty'" "TERM=xterm-256color" "TE
     continue
   fi
   # (a key so soon could still be taken as one pressed during the logo)
-  kill -TERM "$(cat "$T/pid")"
-  stato=$(aspetta_uscita "$T/rc" 10) || { fallito "$assegnazioni: the program did not end"; ferma; continue; }
+  kill -TERM "$(cat "$cartella/pid")"
+  stato=$(aspetta_uscita "$cartella/rc" 10) || { fallito "$assegnazioni: the program did not end"; ferma; continue; }
   [ "$stato" = 143 ] || fallito "$assegnazioni: exit status $stato"
-  cmp -s "$T/stty0" "$T/stty1" || fallito "$assegnazioni: terminal settings not restored"
+  cmp -s "$cartella/stty0" "$cartella/stty1" || fallito "$assegnazioni: terminal settings not restored"
 done
 
 [ $errori -eq 0 ] || exit 1

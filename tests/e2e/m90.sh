@@ -7,38 +7,38 @@
 # or holds a handle open.
 # Usage: m90.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
 command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 77; }
-[ -x "$BUILD/M90" ] || { echo "SKIP: $BUILD/M90 not built (no libunicorn)"; exit 77; }
-[ -f "$BUILD/dos/TFILE.COM" ] || { echo "SKIP: the tests' .COM programs not built (no g++-multilib)"; exit 77; }
-DOS=$BUILD/dos
-T=$(mktemp -d /tmp/m90-e2e-m90-XXXXXX)
+[ -x "$build/M90" ] || { echo "SKIP: $build/M90 not built (no libunicorn)"; exit 77; }
+[ -f "$build/dos/TFILE.COM" ] || { echo "SKIP: the tests' .COM programs not built (no g++-multilib)"; exit 77; }
+dos=$build/dos
+cartella=$(mktemp -d /tmp/m90-e2e-m90-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$T"; }
+cleanup() { rm -rf "$cartella"; }
 tmux_inizio m90 cleanup
 
 fallito() {
   echo "FAIL: $*"
   schermo
-  echo "-- stderr:"; cat "$T/d/err" 2>/dev/null || true
+  echo "-- stderr:"; cat "$cartella/d/err" 2>/dev/null || true
   exit 1
 }
 # Runs M90 with the arguments in a fresh 80 x 24 terminal, in a fresh
-# folder $T/d; the terminal's settings are kept before and after.
+# folder $cartella/d; the terminal's settings are kept before and after.
 avvia() {
   tmux_nuova
-  rm -rf "$T/d"
-  mkdir "$T/d"
-  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$BUILD/M90" "$@"; echo; } >"$T/caso.sh"
+  rm -rf "$cartella/d"
+  mkdir "$cartella/d"
+  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$build/M90" "$@"; echo; } >"$cartella/caso.sh"
   tm new-session -d -s m90 -x 80 -y 24 \
-    "cd '$T/d' && stty -g >../stty0; sh ../caso.sh 2>err; echo \$? >rc.new; stty -g >../stty1; mv rc.new rc; sleep 60"
+    "cd '$cartella/d' && stty -g >../stty0; sh ../caso.sh 2>err; echo \$? >rc.new; stty -g >../stty1; mv rc.new rc; sleep 60"
 }
 # The program ended with status $2 and the terminal as it was.
 finito() {
   local come=$1 stato=$2
-  [ "$(uscita "$T/d/rc")" = "$stato" ] || fallito "$come: exit status $(cat "$T/d/rc"), not $stato"
-  cmp -s "$T/stty0" "$T/stty1" || fallito "$come: terminal settings not restored"
+  [ "$(uscita "$cartella/d/rc")" = "$stato" ] || fallito "$come: exit status $(cat "$cartella/d/rc"), not $stato"
+  cmp -s "$cartella/stty0" "$cartella/stty1" || fallito "$come: terminal settings not restored"
 }
 # Where the bytes $2 (hex) stand in the program $1, as the CPU's IP, $3 on.
 ip_di() {
@@ -47,48 +47,48 @@ ip_di() {
 
 # The command line: --help and --version on standard output, anything else
 # one line on standard error and status 2.
-"$BUILD/M90" --help >"$T/out" 2>"$T/err" || fallito "--help: exit status $?"
-grep -q '^usage: M90 FILE.COM | --help | --version$' "$T/out" && [ ! -s "$T/err" ] || fallito "--help: $(cat "$T/out" "$T/err")"
-versione=$(sed -n 's/^#define M90_VERSIONE "\(.*\)"$/\1/p' "$BUILD/versione/Versione.h")
-[ "$("$BUILD/M90" --version)" = "M90 (M90) $versione" ] || fallito "--version: $("$BUILD/M90" --version)"
-for argomenti in "" "-x" "--help --version" "$DOS/TFILE.COM altro"; do
+"$build/M90" --help >"$cartella/out" 2>"$cartella/err" || fallito "--help: exit status $?"
+grep -q '^usage: M90 FILE.COM | --help | --version$' "$cartella/out" && [ ! -s "$cartella/err" ] || fallito "--help: $(cat "$cartella/out" "$cartella/err")"
+versione=$(sed -n 's/^#define M90_VERSIONE "\(.*\)"$/\1/p' "$build/versione/Versione.h")
+[ "$("$build/M90" --version)" = "M90 (M90) $versione" ] || fallito "--version: $("$build/M90" --version)"
+for argomenti in "" "-x" "--help --version" "$dos/TFILE.COM altro"; do
   esito=0
   # shellcheck disable=SC2086
-  "$BUILD/M90" $argomenti >"$T/out" 2>"$T/err" </dev/null || esito=$?
-  [ $esito -eq 2 ] && [ "$(wc -l <"$T/err")" -eq 1 ] && [ ! -s "$T/out" ] || fallito "'$argomenti': exit $esito, $(cat "$T/out" "$T/err")"
+  "$build/M90" $argomenti >"$cartella/out" 2>"$cartella/err" </dev/null || esito=$?
+  [ $esito -eq 2 ] && [ "$(wc -l <"$cartella/err")" -eq 1 ] && [ ! -s "$cartella/out" ] || fallito "'$argomenti': exit $esito, $(cat "$cartella/out" "$cartella/err")"
 done
 
 # Bad input: one line and status 2 before the screen is taken.
-printf 'MZ\x90\x00' >"$T/exe.com"
-printf 'ZM\x90\x00' >"$T/zm.com"
-: >"$T/vuoto.com"
-head -c $((0xFF00 - 1024 + 1)) /dev/zero >"$T/lungo.com"
-head -c $((0xFF00 - 1024)) /dev/zero >"$T/giusto.com"
+printf 'MZ\x90\x00' >"$cartella/exe.com"
+printf 'ZM\x90\x00' >"$cartella/zm.com"
+: >"$cartella/vuoto.com"
+head -c $((0xFF00 - 1024 + 1)) /dev/zero >"$cartella/lungo.com"
+head -c $((0xFF00 - 1024)) /dev/zero >"$cartella/giusto.com"
 while IFS='|' read -r file atteso; do
   avvia "$file"
   finito "$file" 2
-  [ "$(wc -l <"$T/d/err")" -eq 1 ] && grep -qF -- "$atteso" "$T/d/err" || fallito "$file: $(cat "$T/d/err")"
+  [ "$(wc -l <"$cartella/d/err")" -eq 1 ] && grep -qF -- "$atteso" "$cartella/d/err" || fallito "$file: $(cat "$cartella/d/err")"
 done <<EOF2
-$T/manca.com|manca.com: cannot read: No such file or directory
-$T|not a plain file
-$T/exe.com|an .EXE program, not a .COM
-$T/zm.com|an .EXE program, not a .COM
-$T/vuoto.com|not a .COM program: 0 bytes
-$T/lungo.com|not a .COM program: 64257 bytes
+$cartella/manca.com|manca.com: cannot read: No such file or directory
+$cartella|not a plain file
+$cartella/exe.com|an .EXE program, not a .COM
+$cartella/zm.com|an .EXE program, not a .COM
+$cartella/vuoto.com|not a .COM program: 0 bytes
+$cartella/lungo.com|not a .COM program: 64257 bytes
 EOF2
 # The longest that fits is taken: its zero bytes run into the end of the
 # segment, an access outside it.
-avvia "$T/giusto.com"
+avvia "$cartella/giusto.com"
 finito "the longest .COM" 3
-grep -q '^M90: giusto.com: access outside the segment, at 1000:' "$T/d/err" || fallito "the longest .COM: $(cat "$T/d/err")"
+grep -q '^M90: giusto.com: access outside the segment, at 1000:' "$cartella/d/err" || fallito "the longest .COM: $(cat "$cartella/d/err")"
 
 # Faults after the screen is taken: status 3, the one line names it, with
 # the CS:IP of the int itself or of the instruction.
 while IFS='|' read -r prova byte passo atteso; do
-  avvia "$DOS/$prova.COM"
+  avvia "$dos/$prova.COM"
   finito "$prova" 3
-  dove=$(ip_di "$DOS/$prova.COM" "$byte" "$passo")
-  [ "$(cat "$T/d/err")" = "M90: $prova.COM: $atteso, at $dove" ] || fallito "$prova: $(cat "$T/d/err"), expected '$atteso, at $dove'"
+  dove=$(ip_di "$dos/$prova.COM" "$byte" "$passo")
+  [ "$(cat "$cartella/d/err")" = "M90: $prova.COM: $atteso, at $dove" ] || fallito "$prova: $(cat "$cartella/d/err"), expected '$atteso, at $dove'"
 done <<'EOF2'
 TINT|cd15|0|int 15h is not on the M90
 TFUNZ|b430cd21|2|int 21h function 30h is not on the M90
@@ -100,43 +100,43 @@ EOF2
 # The screen: cursor, output with the model's wrap; the key poll leaves the
 # key and the read takes it (F1, 134, the exit status). Waiting, the program
 # sleeps.
-avvia "$DOS/TSCHERMO.COM"
+avvia "$dos/TSCHERMO.COM"
 aspetta "│    CIAO            │"
 aspetta "│ABCDEFGHIJKLMNOPQRST│"
 aspetta "│UVWXY               │"
-[ "$(cut -d' ' -f3 "/proc/$(cat "$T/d/pid")/stat")" = S ] || fallito "the program waiting for a key is not asleep"
+[ "$(cut -d' ' -f3 "/proc/$(cat "$cartella/d/pid")/stat")" = S ] || fallito "the program waiting for a key is not asleep"
 tasti F1
 finito "the screen" 134
 grep -qx "TASTO 134" <(schermo | sed 's/ *$//') || fallito "the key read"
 
 # The clock: today's date, the weekday in the status.
-avvia "$DOS/TORA.COM"
+avvia "$dos/TORA.COM"
 finito "the clock" $((10 + $(date +%w)))
 schermo | grep -qx "$(date +%F)" || fallito "the date: $(date +%F)"
 
 # The files: every step of the program as DOS gives it (its status names
 # the first that did not), and the folder as it leaves it.
-avvia "$DOS/TFILE.COM"
+avvia "$dos/TFILE.COM"
 finito "the files" 0
 aspetta "FILE OK"
-[ "$(ls "$T/d" | grep -v '^err$\|^rc$\|^pid$' | tr '\n' ' ')" = "NUOVO.TXT " ] || fallito "the folder: $(ls "$T/d")"
-[ "$(cat "$T/d/NUOVO.TXT")" = ABCD ] || fallito "NUOVO.TXT: $(cat "$T/d/NUOVO.TXT")"
+[ "$(ls "$cartella/d" | grep -v '^err$\|^rc$\|^pid$' | tr '\n' ' ')" = "NUOVO.TXT " ] || fallito "the folder: $(ls "$cartella/d")"
+[ "$(cat "$cartella/d/NUOVO.TXT")" = ABCD ] || fallito "NUOVO.TXT: $(cat "$cartella/d/NUOVO.TXT")"
 
 # A signal while the program computes, calling nothing: it ends, 128 + N.
 for segnale in TERM HUP INT; do
-  avvia "$DOS/TCALCOLA.COM"
+  avvia "$dos/TCALCOLA.COM"
   aspetta CALCOLA
-  kill -"$segnale" "$(cat "$T/d/pid")"
+  kill -"$segnale" "$(cat "$cartella/d/pid")"
   finito "SIG$segnale while computing" $((128 + $(kill -l "$segnale")))
 done
 
 # A signal while a handle is open waits for its close: the key that comes
 # after it still has the rest written, and the program ends at the close.
-avvia "$DOS/TAPERTO.COM"
+avvia "$dos/TAPERTO.COM"
 aspetta APERTO
-kill -TERM "$(cat "$T/d/pid")"
+kill -TERM "$(cat "$cartella/d/pid")"
 tasti x
 finito "SIGTERM with a handle open" 143
-[ "$(cat "$T/d/APERTO.TXT")" = PRIMADOPO ] || fallito "APERTO.TXT: $(cat "$T/d/APERTO.TXT")"
-[ ! -e "$T/d/DOPO.TXT" ] || fallito "the program went on past the close"
+[ "$(cat "$cartella/d/APERTO.TXT")" = PRIMADOPO ] || fallito "APERTO.TXT: $(cat "$cartella/d/APERTO.TXT")"
+[ ! -e "$cartella/d/DOPO.TXT" ] || fallito "the program went on past the close"
 echo "PASS: m90"

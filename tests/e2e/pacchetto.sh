@@ -8,22 +8,22 @@
 # Usage: pacchetto.sh BUILD_DIR SOURCE_DIR
 # needs root: cpack builds the package inside the build folder, which is root's when root built it
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 for comando in cpack dpkg-deb lintian tmux kermit; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
-[ -f "$BUILD/CPackConfig.cmake" ] || { echo "SKIP: no CPack configuration in $BUILD"; exit 77; }
+[ -f "$build/CPackConfig.cmake" ] || { echo "SKIP: no CPack configuration in $build"; exit 77; }
 . "$(dirname "$0")/aiuti/forma.sh"
 forma_salta "the Debian package installs the PC's own programs, which this script runs from it"
-T=$(mktemp -d /tmp/m90-e2e-pacchetto-XXXXXX)
+cartella=$(mktemp -d /tmp/m90-e2e-pacchetto-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-PORTA=$((20000 + $$ % 20000))
-cleanup() { rm -rf "$T"; }
+porta=$((20000 + $$ % 20000))
+cleanup() { rm -rf "$cartella"; }
 tmux_inizio pacchetto cleanup
 
 # The package. CPack works in its own folder, not in the build folder.
-(cd "$BUILD" && cpack -G DEB -B "$T/pk" >"$T/cpack.log" 2>&1) || { cat "$T/cpack.log" >&2; fallito "cpack"; }
-deb=$(ls "$T"/pk/*.deb)
+(cd "$build" && cpack -G DEB -B "$cartella/pk" >"$cartella/cpack.log" 2>&1) || { cat "$cartella/cpack.log" >&2; fallito "cpack"; }
+deb=$(ls "$cartella"/pk/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = m90-morvi ] || fallito "package name $(dpkg-deb -f "$deb" Package)"
 dipendenze=$(dpkg-deb -f "$deb" Depends)
 for p in libncursesw6 libtinfo6 ckermit; do
@@ -31,13 +31,13 @@ for p in libncursesw6 libtinfo6 ckermit; do
 done
 # bash is Essential: named without a version it is an error to Debian.
 [[ ", $dipendenze," != *", bash"[\ ,]* ]] || fallito "Depends names bash: $dipendenze"
-manutentore=$(sed -n 's/^M90_MANUTENTORE:STRING=//p' "$BUILD/CMakeCache.txt")
+manutentore=$(sed -n 's/^M90_MANUTENTORE:STRING=//p' "$build/CMakeCache.txt")
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$manutentore" ] || fallito "Maintainer $(dpkg-deb -f "$deb" Maintainer), not M90_MANUTENTORE $manutentore"
 # Debian's own checks: no error, no warning, and none of the hardening tags
 # (fortify and bindnow are only informational to lintian). Run as root it
 # adds a notice, which is no tag.
-lintian --display-info --fail-on error,warning "$deb" >"$T/lintian.log" 2>&1 || { cat "$T/lintian.log" >&2; fallito "lintian"; }
-if grep -E '^[EW]: |^I: .*hardening-' "$T/lintian.log" >&2; then fallito "lintian tags"; fi
+lintian --display-info --fail-on error,warning "$deb" >"$cartella/lintian.log" 2>&1 || { cat "$cartella/lintian.log" >&2; fallito "lintian"; }
+if grep -E '^[EW]: |^I: .*hardening-' "$cartella/lintian.log" >&2; then fallito "lintian tags"; fi
 # Each declared dependency is what a machine that runs the programs has:
 # installed, at the version asked for.
 IFS=',' read -ra voci <<<"$dipendenze"
@@ -52,75 +52,75 @@ for voce in "${voci[@]}"; do
   fi
 done
 
-R=$T/root
-dpkg-deb -x "$deb" "$R"
+radice=$cartella/root
+dpkg-deb -x "$deb" "$radice"
 for f in bin/MORVIKB bin/MORVIK bin/preleva-letture share/m90/LOGO2.MAT \
   share/man/man1/MORVIKB.1.gz share/man/man1/MORVIK.1.gz share/man/man1/preleva-letture.1.gz \
   share/doc/m90-morvi/copyright share/doc/m90-morvi/changelog.gz share/doc/m90-morvi/README.md \
   share/doc/m90-morvi/docs/ufficio.md; do
-  [ -f "$R/usr/$f" ] || fallito "the package has no /usr/$f"
+  [ -f "$radice/usr/$f" ] || fallito "the package has no /usr/$f"
 done
-cmp -s "$R/usr/share/m90/LOGO2.MAT" "$BUILD/LOGO2.MAT" || fallito "the shipped LOGO2.MAT differs"
-if ldd "$R/usr/bin/MORVIKB" | grep -q "not found"; then fallito "$(ldd "$R/usr/bin/MORVIKB")"; fi
+cmp -s "$radice/usr/share/m90/LOGO2.MAT" "$build/LOGO2.MAT" || fallito "the shipped LOGO2.MAT differs"
+if ldd "$radice/usr/bin/MORVIKB" | grep -q "not found"; then fallito "$(ldd "$radice/usr/bin/MORVIKB")"; fi
 # Stack canaries, which lintian does not look for.
 for p in MORVIKB MORVIK; do
-  [[ $(readelf --dyn-syms -W "$R/usr/bin/$p") == *" __stack_chk_fail@"* ]] || fallito "$p: built without -fstack-protector-strong"
+  [[ $(readelf --dyn-syms -W "$radice/usr/bin/$p") == *" __stack_chk_fail@"* ]] || fallito "$p: built without -fstack-protector-strong"
 done
 # The manual pages render without a warning and name where the logo is.
 if command -v man >/dev/null; then
-  for f in "$R"/usr/share/man/man1/*.1.gz; do
+  for f in "$radice"/usr/share/man/man1/*.1.gz; do
     avvisi=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$f" 2>&1 >/dev/null)
     [ -z "$avvisi" ] || fallito "$(basename "$f"): $avvisi"
   done
 fi
-gzip -dc "$R/usr/share/man/man1/MORVIKB.1.gz" | grep -qF "/usr/share/m90/LOGO2.MAT" || fallito "MORVIKB.1 does not name /usr/share/m90"
+gzip -dc "$radice/usr/share/man/man1/MORVIKB.1.gz" | grep -qF "/usr/share/m90/LOGO2.MAT" || fallito "MORVIKB.1 does not name /usr/share/m90"
 # The newest changelog entry is this version.
-[ "$(gzip -dc "$R/usr/share/doc/m90-morvi/changelog.gz" | head -1)" = "m90-morvi ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
-  fallito "changelog: $(gzip -dc "$R/usr/share/doc/m90-morvi/changelog.gz" | head -1)"
+[ "$(gzip -dc "$radice/usr/share/doc/m90-morvi/changelog.gz" | head -1)" = "m90-morvi ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
+  fallito "changelog: $(gzip -dc "$radice/usr/share/doc/m90-morvi/changelog.gz" | head -1)"
 
 # As the manual page says: a folder of its own with the shipped logo in it.
 avvia() {
   tmux_nuova
-  rm -f "$T/disco/rc"
+  rm -f "$cartella/disco/rc"
   tm new-session -d -s m90 -x 80 -y 24 \
-    "cd $T/disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$PORTA $R/usr/bin/$1 2>err; echo \$? >rc; sleep 60"
+    "cd $cartella/disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$porta $radice/usr/bin/$1 2>err; echo \$? >rc; sleep 60"
   aspetta "█"
   aspetta "MENU"
   # The start-up drops a key that waits once the menu is drawn.
-  sleep 0.3
+  addormentato
 }
-mkdir "$T/disco" "$T/ufficio"
-cp "$R/usr/share/m90/LOGO2.MAT" "$T/disco/"
+mkdir "$cartella/disco" "$cartella/ufficio"
+cp "$radice/usr/share/m90/LOGO2.MAT" "$cartella/disco/"
 
 avvia MORVIKB
 schermo | grep -qF "│  Morvi (B) v.1.3   │" || fallito "MORVIKB: no title line"
 schermo | grep -qF "│ F3 - Trasmissione  │" || fallito "MORVIKB: the menu page differs"
 tasti F1
 aspetta "Num.Rec.: [0000]"
-sleep 0.3   # acquisition too drops a key that waits once its page is drawn
+addormentato  # acquisition too drops a key that waits once its page is drawn
 tasti -l "[A1]"
 tasti Enter
 aspetta "Num.Rec.: [0001]"
 tasti F4
 aspetta "MENU"
 tasti F3
-aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
-"$R/usr/bin/preleva-letture" 127.0.0.1:$PORTA "$T/ufficio" >"$T/preleva.log" 2>&1 || { cat "$T/preleva.log" >&2; fallito "preleva-letture"; }
+aspetta "Kermit: waiting on 127.0.0.1:$porta"
+"$radice/usr/bin/preleva-letture" 127.0.0.1:$porta "$cartella/ufficio" >"$cartella/preleva.log" 2>&1 || { cat "$cartella/preleva.log" >&2; fallito "preleva-letture"; }
 # The installed script says what it kept, under a name of its own.
-preso=$(sed -n "s|^LETTURE.TXT: 1 reading in \($T/ufficio/LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$T/preleva.log")
-[ -n "$preso" ] || fallito "preleva-letture said: $(cat "$T/preleva.log")"
+preso=$(sed -n "s|^LETTURE.TXT: 1 reading in \($cartella/ufficio/LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$cartella/preleva.log")
+[ -n "$preso" ] || fallito "preleva-letture said: $(cat "$cartella/preleva.log")"
 [ "$(od -c <"$preso")" = "$(printf '%-12s\r\n' A1 | od -c)" ] || fallito "the fetched file differs: $(od -c <"$preso")"
-[ "$("$R/usr/bin/preleva-letture" --version)" = "preleva-letture $(dpkg-deb -f "$deb" Version)" ] || fallito "the installed script's version"
+[ "$("$radice/usr/bin/preleva-letture" --version)" = "preleva-letture $(dpkg-deb -f "$deb" Version)" ] || fallito "the installed script's version"
 aspetta "cancellare"
 tasti 0
 aspetta "MENU"
 tasti Escape
-[ "$(uscita "$T/disco/rc")" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/disco/rc")"
-[ "$(od -c <"$T/disco/LETTURE.TXT")" = "$(printf '%-14s\r\n' '[A1]' | od -c)" ] || fallito "the readings were not put back"
+[ "$(uscita "$cartella/disco/rc")" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/disco/rc")"
+[ "$(od -c <"$cartella/disco/LETTURE.TXT")" = "$(printf '%-14s\r\n' '[A1]' | od -c)" ] || fallito "the readings were not put back"
 
 avvia MORVIK
 schermo | grep -qF "│     Morvi v.1.2    │" || fallito "MORVIK: no title line"
 tasti Escape
-[ "$(uscita "$T/disco/rc")" = 0 ] || fallito "MORVIK: exit status $(cat "$T/disco/rc")"
+[ "$(uscita "$cartella/disco/rc")" = 0 ] || fallito "MORVIK: exit status $(cat "$cartella/disco/rc")"
 
 echo "pacchetto: ok ($(basename "$deb"), Depends: $dipendenze)"

@@ -46,7 +46,7 @@ if [ -f "$build/LOGO2.MAT" ]; then cp "$build/LOGO2.MAT" "$disco/"; fi
 tm new-session -d -s m90 -x 160 -y 30 -c "$disco" \
   "env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$porta M90_KERMIT_TIMEOUT=120 $(programma MORVIKB); echo \$? >'$base/stato'; sleep 60"
 aspetta "F3 - Trasmissione" 20
-sleep 0.3  # past the start-up poll, which drops one key
+addormentato 20  # past the start-up's look, which drops a waiting key
 tasti F3
 aspetta "Kermit: waiting on 127.0.0.1:$porta" 20
 

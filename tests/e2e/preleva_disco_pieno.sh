@@ -10,91 +10,91 @@
 # 65534 unless set); only the mounts are root's.
 # Usage: preleva_disco_pieno.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 command -v kermit >/dev/null || { echo "SKIP: no kermit"; exit 77; }
-PRELEVA=$BUILD/preleva-letture
-COMANDI=$BUILD/tests/comandi_kermit
-[ -x "$COMANDI" ] || { echo "FAIL: $COMANDI is not built" >&2; exit 1; }
+preleva_letture=$build/preleva-letture
+comandi=$build/tests/comandi_kermit
+[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
 pitone=
 for p in /usr/bin/python3 python3; do
   if command -v $p >/dev/null && $p -c 'import xlsxwriter' 2>/dev/null; then pitone=$p; break; fi
 done
 [ -n "$pitone" ] || { echo "SKIP: no python3 with xlsxwriter"; exit 77; }
-T=$(mktemp -d /tmp/m90-e2e-preleva_disco_pieno-XXXXXX)
+cartella=$(mktemp -d /tmp/m90-e2e-preleva_disco_pieno-XXXXXX)
 server=
 pulisci() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  mountpoint -q "$T/ufficio" 2>/dev/null && umount -l "$T/ufficio"
-  rm -rf "$T"
+  mountpoint -q "$cartella/ufficio" 2>/dev/null && umount -l "$cartella/ufficio"
+  rm -rf "$cartella"
 }
 trap pulisci EXIT
 fallito() {
   echo "FAIL: $*" >&2
-  for f in "$T"/out "$T"/err "$T"/server.log; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
+  for f in "$cartella"/out "$cartella"/err "$cartella"/server.log; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
   exit 1
 }
-mkdir "$T/ufficio"
-if ! mount -t tmpfs -o size=512k,mode=0777 m90-preleva-pieno "$T/ufficio" 2>"$T/mount.err"; then
-  echo "SKIP: cannot mount a small tmpfs: $(cat "$T/mount.err")" >&2
+mkdir "$cartella/ufficio"
+if ! mount -t tmpfs -o size=512k,mode=0777 m90-preleva-pieno "$cartella/ufficio" 2>"$cartella/mount.err"; then
+  echo "SKIP: cannot mount a small tmpfs: $(cat "$cartella/mount.err")" >&2
   exit 77
 fi
-umount "$T/ufficio"
+umount "$cartella/ufficio"
 
 # An ordinary user runs what a clerk runs.
 utente=${M90_UTENTE_PROVE:-65534}
 if [ "$(id -u)" -eq 0 ]; then
-  chmod 755 "$T"
-  mkdir -p "$T/casa" "$T/server"
-  chown "$utente:$utente" "$T/casa" "$T/server"
-  come_utente() { setpriv --reuid="$utente" --regid="$utente" --clear-groups env HOME="$T/casa" "$@"; }
+  chmod 755 "$cartella"
+  mkdir -p "$cartella/casa" "$cartella/server"
+  chown "$utente:$utente" "$cartella/casa" "$cartella/server"
+  come_utente() { setpriv --reuid="$utente" --regid="$utente" --clear-groups env HOME="$cartella/casa" "$@"; }
 else
-  mkdir -p "$T/server"
+  mkdir -p "$cartella/server"
   come_utente() { "$@"; }
 fi
 
 # 4,000 readings of MORVIKB, 64,000 bytes; their CSV takes some more, and
 # so, compressed, does a workbook of random codes.
-"$pitone" - "$T/letture" <<'PY'
+"$pitone" - "$cartella/letture" <<'PY'
 import random, sys
 r = random.Random(7)
 with open(sys.argv[1], "wb") as f:
     for _ in range(4000):
         f.write(b"%-14s\r\n" % (b"%013d" % r.randrange(10**13)))
 PY
-pagine=$((($(stat -c %s "$T/letture") + 4095) / 4096))
+pagine=$((($(stat -c %s "$cartella/letture") + 4095) / 4096))
 
 . "$(dirname "$0")/aiuti/ascolto.sh"
 
-U=$T/ufficio
+ufficio=$cartella/ufficio
 while IFS='|' read -r opzioni mancanti; do
-  mount -t tmpfs -o size=512k,mode=0777 m90-preleva-pieno "$U"
+  mount -t tmpfs -o size=512k,mode=0777 m90-preleva-pieno "$ufficio"
   # All taken but the readings' pages and four more: the received file, the
   # script's commands and Kermit's log fit, no CSV or workbook does.
-  liberi=$(stat -f -c %a "$U")
-  dd if=/dev/zero of="$U/PIENO" bs=4096 count=$((liberi - pagine - 4)) status=none
-  come_utente cp "$T/letture" "$T/server/LETTURE.TXT"
+  liberi=$(stat -f -c %a "$ufficio")
+  dd if=/dev/zero of="$ufficio/PIENO" bs=4096 count=$((liberi - pagine - 4)) status=none
+  come_utente cp "$cartella/letture" "$cartella/server/LETTURE.TXT"
   porta=$(porta_libera) || exit 1
   come_utente bash -c 'cd "$1" && exec kermit -Y -H -B -C "set tcp address 127.0.0.1, set host * $2 /raw-socket, $3"' - \
-    "$T/server" "$porta" "$("$COMANDI" | sed 's|log transactions [^,]*, ||')" </dev/null >"$T/server.log" 2>&1 &
+    "$cartella/server" "$porta" "$("$comandi" | sed 's|log transactions [^,]*, ||')" </dev/null >"$cartella/server.log" 2>&1 &
   server=$!
   in_ascolto "$porta" || fallito "$opzioni: the server does not listen"
   esito=0
   # shellcheck disable=SC2086
-  come_utente "$PRELEVA" $opzioni 127.0.0.1:$porta "$U" >"$T/out" 2>"$T/err" || esito=$?
+  come_utente "$preleva_letture" $opzioni 127.0.0.1:$porta "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
   wait "$server" || true
   server=
   [ $esito = 3 ] || fallito "$opzioni: status $esito"
-  nome=$(sed -n "s|^LETTURE.TXT: 4000 readings in $U/\(LETTURE-[0-9]\{8\}-[0-9]\{6\}\.TXT\)\$|\1|p" "$T/out")
-  [ -n "$nome" ] && [ "$(wc -l <"$T/out")" = 1 ] || fallito "$opzioni: '$(cat "$T/out")'"
-  cmp -s "$U/$nome" "$T/letture" || fallito "$opzioni: the kept readings differ"
-  [ ! -e "$T/server/LETTURE.TXT" ] || fallito "$opzioni: RETRIEVE left the file on the server"
-  : >"$T/attesi"
+  nome=$(sed -n "s|^LETTURE.TXT: 4000 readings in $ufficio/\(LETTURE-[0-9]\{8\}-[0-9]\{6\}\.TXT\)\$|\1|p" "$cartella/out")
+  [ -n "$nome" ] && [ "$(wc -l <"$cartella/out")" = 1 ] || fallito "$opzioni: '$(cat "$cartella/out")'"
+  cmp -s "$ufficio/$nome" "$cartella/letture" || fallito "$opzioni: the kept readings differ"
+  [ ! -e "$cartella/server/LETTURE.TXT" ] || fallito "$opzioni: RETRIEVE left the file on the server"
+  : >"$cartella/attesi"
   for cosa in $mancanti; do
-    echo "preleva-letture: no $cosa written (No space left on device); the readings are kept in $U/$nome" >>"$T/attesi"
+    echo "preleva-letture: no $cosa written (No space left on device); the readings are kept in $ufficio/$nome" >>"$cartella/attesi"
   done
-  diff -u "$T/attesi" "$T/err" >&2 || fallito "$opzioni: standard error"
-  [ "$(ls -A "$U" | sort | tr '\n' ' ')" = "$nome PIENO " ] || fallito "$opzioni: the folder holds $(ls -A "$U")"
-  umount "$U"
+  diff -u "$cartella/attesi" "$cartella/err" >&2 || fallito "$opzioni: standard error"
+  [ "$(ls -A "$ufficio" | sort | tr '\n' ' ')" = "$nome PIENO " ] || fallito "$opzioni: the folder holds $(ls -A "$ufficio")"
+  umount "$ufficio"
 done <<'EOF'
 --csv|CSV
 --xlsx|workbook

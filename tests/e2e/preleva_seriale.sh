@@ -9,20 +9,20 @@
 # first with --wait, F3 a few seconds later.
 # Usage: preleva_seriale.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 for comando in tmux kermit socat python3; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 . "$(dirname "$0")/aiuti/forma.sh"
-forma_inizio "$BUILD" MORVIKB
-PRELEVA=$BUILD/preleva-letture
-T=$(mktemp -d /tmp/m90-e2e-preleva_seriale-XXXXXX)
+forma_inizio "$build" MORVIKB
+preleva_letture=$build/preleva-letture
+cartella=$(mktemp -d /tmp/m90-e2e-preleva_seriale-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 socat_pid=
 attesa_pid=
 cleanup() {
   for p in $attesa_pid $socat_pid; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$T"
+  rm -rf "$cartella"
 }
 tmux_inizio preleva_seriale cleanup
 M90_ATTESA=60
@@ -30,21 +30,21 @@ M90_ATTESA=60
 fallito() {
   echo "FAIL: $*" >&2
   schermo >&2
-  for f in "$T"/out "$T"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
+  for f in "$cartella"/out "$cartella"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
   exit 1
 }
 
-socat pty,raw,echo=0,link="$T/terminale" pty,raw,echo=0,link="$T/ufficio" &
+socat pty,raw,echo=0,link="$cartella/terminale" pty,raw,echo=0,link="$cartella/ufficio" &
 socat_pid=$!
-for _ in $(seq 200); do [ -e "$T/terminale" ] && [ -e "$T/ufficio" ] && break; sleep 0.05; done
-[ -e "$T/ufficio" ] || fallito "socat made no pty pair"
+for _ in $(seq 200); do [ -e "$cartella/terminale" ] && [ -e "$cartella/ufficio" ] && break; sleep 0.05; done
+[ -e "$cartella/ufficio" ] || fallito "socat made no pty pair"
 
-D=$T/disco
-mkdir "$D"
-cp "$BUILD/LOGO2.MAT" "$D/"
+disco=$cartella/disco
+mkdir "$disco"
+cp "$build/LOGO2.MAT" "$disco/"
 # 2,000 records as MORVIK writes them: any byte but NUL, CR, LF and ^Z,
 # which a record never holds.
-python3 - "$D/LETTURE.TXT" <<'PY'
+python3 - "$disco/LETTURE.TXT" <<'PY'
 import sys
 byte = [b for b in range(1, 256) if b not in (10, 13, 26)]
 with open(sys.argv[1], "wb") as f:
@@ -55,41 +55,41 @@ with open(sys.argv[1], "wb") as f:
             codice = bytes(byte[(i * 7 + k) % len(byte)] for k in range(1 + i % 37))
         f.write(codice + b"\r\n")
 PY
-tr -d '[]' <"$D/LETTURE.TXT" >"$T/copia"
-U=$T/u
-mkdir "$U"
+tr -d '[]' <"$disco/LETTURE.TXT" >"$cartella/copia"
+ufficio=$cartella/u
+mkdir "$ufficio"
 
 tm new-session -d -s m90 -x 80 -y 24 \
-  "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_LINE=$T/terminale M90_KERMIT_SPEED=9600 M90_AUDIO=none $(programma MORVIKB) 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
+  "cd $disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_LINE=$cartella/terminale M90_KERMIT_SPEED=9600 M90_AUDIO=none $(programma MORVIKB) 2>$cartella/prog.err; echo \$? >$cartella/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 ricevuto() {  # WHAT: one reading kept, the copy byte for byte, the terminal says so
   local nome
-  nome=$(sed -n "s|^LETTURE.TXT: 2000 readings in $U/\(LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$T/out")
-  [ -n "$nome" ] && [ "$(wc -l <"$T/out")" = 1 ] || fallito "$1: '$(cat "$T/out")'"
-  cmp -s "$U/$nome" "$T/copia" || fallito "$1: the file differs ($(cmp "$U/$nome" "$T/copia" 2>&1))"
-  rm -f "$U/$nome"
+  nome=$(sed -n "s|^LETTURE.TXT: 2000 readings in $ufficio/\(LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$cartella/out")
+  [ -n "$nome" ] && [ "$(wc -l <"$cartella/out")" = 1 ] || fallito "$1: '$(cat "$cartella/out")'"
+  cmp -s "$ufficio/$nome" "$cartella/copia" || fallito "$1: the file differs ($(cmp "$ufficio/$nome" "$cartella/copia" 2>&1))"
+  rm -f "$ufficio/$nome"
   aspetta "Kermit: PC fetched 2000 readings, copy removed"
   aspetta "cancellare"
   tasti 0
   aspetta "F3 - Trasmissione"
-  sleep 0.3
+  addormentato
 }
 
 # 1. F3 first, then the script.
 tasti F3
-aspetta "Kermit: server on $T/terminale"
+aspetta "Kermit: server on $cartella/terminale"
 sleep 0.5
 esito=0
-"$PRELEVA" --speed 9600 "$T/ufficio" "$U" >"$T/out" 2>"$T/err" || esito=$?
+"$preleva_letture" --speed 9600 "$cartella/ufficio" "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
 [ $esito = 0 ] || fallito "F3 first: status $esito"
 ricevuto "F3 first"
 
 # 2. The script first, with --wait; F3 some seconds later.
-"$PRELEVA" --wait 60 --speed 9600 "$T/ufficio" "$U" >"$T/out" 2>"$T/err" &
+"$preleva_letture" --wait 60 --speed 9600 "$cartella/ufficio" "$ufficio" >"$cartella/out" 2>"$cartella/err" &
 attesa_pid=$!
 sleep 3
-kill -0 $attesa_pid 2>/dev/null || fallito "--wait ended before F3: $(cat "$T/err")"
+kill -0 $attesa_pid 2>/dev/null || fallito "--wait ended before F3: $(cat "$cartella/err")"
 tasti F3
 esito=0
 wait $attesa_pid || esito=$?
@@ -98,5 +98,5 @@ attesa_pid=
 ricevuto "--wait"
 
 tasti Escape
-[ "$(uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
+[ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/rc")"
 echo "preleva_seriale: ok"

@@ -10,44 +10,44 @@
 # still waits untouched.
 # Usage: preleva_xlsx.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 for comando in tmux kermit iconv; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 . "$(dirname "$0")/aiuti/forma.sh"
-forma_inizio "$BUILD" MORVIKB
+forma_inizio "$build" MORVIKB
 # The python3 that has both (Debian's, when another comes first in PATH).
-PITONE=
+pitone=
 for p in python3 /usr/bin/python3; do
-  if command -v $p >/dev/null && $p -c 'import xlsxwriter, openpyxl' 2>/dev/null; then PITONE=$p; break; fi
+  if command -v $p >/dev/null && $p -c 'import xlsxwriter, openpyxl' 2>/dev/null; then pitone=$p; break; fi
 done
-[ -n "$PITONE" ] || { echo "SKIP: no python3 with xlsxwriter and openpyxl"; exit 77; }
-PRELEVA=$BUILD/preleva-letture
-T=$(mktemp -d /tmp/m90-e2e-preleva_xlsx-XXXXXX)
+[ -n "$pitone" ] || { echo "SKIP: no python3 with xlsxwriter and openpyxl"; exit 77; }
+preleva_letture=$build/preleva-letture
+cartella=$(mktemp -d /tmp/m90-e2e-preleva_xlsx-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 . "$(dirname "$0")/aiuti/ascolto.sh"
-PORTA=$(porta_libera) || exit 1
-cleanup() { rm -rf "$T"; }
+porta=$(porta_libera) || exit 1
+cleanup() { rm -rf "$cartella"; }
 tmux_inizio preleva_xlsx cleanup
 
 fallito() {
   echo "FAIL: $*" >&2
   schermo >&2
-  for f in "$T"/out "$T"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
+  for f in "$cartella"/out "$cartella"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
   exit 1
 }
 
 # Each record as the terminal holds it (printf format and argument: %-14s a
 # fixed record of MORVIKB, %s a code at its own length as MORVIK writes it),
 # and the cell it must become.
-D=$T/disco
-mkdir "$D"
-cp "$BUILD/LOGO2.MAT" "$D/"
-: >"$D/LETTURE.TXT"
-: >"$T/attesi"
+disco=$cartella/disco
+mkdir "$disco"
+cp "$build/LOGO2.MAT" "$disco/"
+: >"$disco/LETTURE.TXT"
+: >"$cartella/attesi"
 while IFS='|' read -r formato codice cella; do
-  LC_ALL=C printf "$formato\r\n" "$(printf -- "$codice")" >>"$D/LETTURE.TXT"
-  printf '%s\n' "$cella" >>"$T/attesi"
+  LC_ALL=C printf "$formato\r\n" "$(printf -- "$codice")" >>"$disco/LETTURE.TXT"
+  printf '%s\n' "$cella" >>"$cartella/attesi"
 done <<'EOF'
 %-14s|000123|000123
 %-14s|0012345678901|0012345678901
@@ -68,41 +68,41 @@ done <<'EOF'
 %-14s|A\tB|A␉B
 %s|\001X\033Y\177|␁X␛Y␡
 EOF
-cp "$D/LETTURE.TXT" "$T/letture"
+cp "$disco/LETTURE.TXT" "$cartella/letture"
 
 tm new-session -d -s m90 -x 80 -y 24 \
-  "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$PORTA M90_AUDIO=none $(programma MORVIKB) 2>$T/prog.err; echo \$? >$T/rc; sleep 60"
+  "cd $disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_KERMIT_PORT=$porta M90_AUDIO=none $(programma MORVIKB) 2>$cartella/prog.err; echo \$? >$cartella/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
-U=$T/ufficio
-mkdir "$U"
+addormentato
+ufficio=$cartella/ufficio
+mkdir "$ufficio"
 tasti F3
-aspetta "Kermit: waiting on 127.0.0.1:$PORTA"
+aspetta "Kermit: waiting on 127.0.0.1:$porta"
 
 # 1. A python3 that cannot import xlsxwriter (here one that shadows it): the
 # script says so before it fetches anything.
-mkdir -p "$T/senza/xlsxwriter"
-echo 'raise ImportError("no xlsxwriter here")' >"$T/senza/xlsxwriter/__init__.py"
+mkdir -p "$cartella/senza/xlsxwriter"
+echo 'raise ImportError("no xlsxwriter here")' >"$cartella/senza/xlsxwriter/__init__.py"
 esito=0
-PYTHONPATH=$T/senza "$PRELEVA" --csv --xlsx 127.0.0.1:$PORTA "$U" >"$T/out" 2>"$T/err" || esito=$?
+PYTHONPATH=$cartella/senza "$preleva_letture" --csv --xlsx 127.0.0.1:$porta "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
 [ $esito = 1 ] || fallito "without xlsxwriter: status $esito"
-[ "$(cat "$T/err")" = "preleva-letture: python3-xlsxwriter is not installed (needed by --xlsx)" ] ||
-  fallito "without xlsxwriter: '$(cat "$T/err")'"
-[ ! -s "$T/out" ] && [ -z "$(ls -A "$U")" ] || fallito "without xlsxwriter: something was kept"
+[ "$(cat "$cartella/err")" = "preleva-letture: python3-xlsxwriter is not installed (needed by --xlsx)" ] ||
+  fallito "without xlsxwriter: '$(cat "$cartella/err")'"
+[ ! -s "$cartella/out" ] && [ -z "$(ls -A "$ufficio")" ] || fallito "without xlsxwriter: something was kept"
 sleep 0.5
-schermo | grep -qF "Kermit: waiting on 127.0.0.1:$PORTA" || fallito "without xlsxwriter: the terminal was reached"
+schermo | grep -qF "Kermit: waiting on 127.0.0.1:$porta" || fallito "without xlsxwriter: the terminal was reached"
 
 # 2. The fetch, with both.
 esito=0
-"$PRELEVA" --csv --xlsx 127.0.0.1:$PORTA "$U" >"$T/out" 2>"$T/err" || esito=$?
+"$preleva_letture" --csv --xlsx 127.0.0.1:$porta "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
 [ $esito = 0 ] || fallito "--csv --xlsx: status $esito"
-[ ! -s "$T/err" ] || fallito "--csv --xlsx: standard error not empty"
-nome=$(sed -n "s|^LETTURE.TXT: 18 readings in $U/\(LETTURE-[0-9]\{8\}-[0-9]\{6\}\)\.TXT\$|\1|p" "$T/out")
-[ -n "$nome" ] || fallito "--csv --xlsx: '$(head -1 "$T/out")'"
-[ "$(sed -n 2,3p "$T/out")" = "LETTURE.TXT: CSV in $U/$nome.csv
-LETTURE.TXT: workbook in $U/$nome.xlsx" ] || fallito "--csv --xlsx: '$(cat "$T/out")'"
-cmp -s "$U/$nome.TXT" "$T/letture" || fallito "the fetched file differs"
-[ "$(ls -A "$U" | wc -l)" = 3 ] || fallito "the folder holds $(ls -A "$U")"
+[ ! -s "$cartella/err" ] || fallito "--csv --xlsx: standard error not empty"
+nome=$(sed -n "s|^LETTURE.TXT: 18 readings in $ufficio/\(LETTURE-[0-9]\{8\}-[0-9]\{6\}\)\.TXT\$|\1|p" "$cartella/out")
+[ -n "$nome" ] || fallito "--csv --xlsx: '$(head -1 "$cartella/out")'"
+[ "$(sed -n 2,3p "$cartella/out")" = "LETTURE.TXT: CSV in $ufficio/$nome.csv
+LETTURE.TXT: workbook in $ufficio/$nome.xlsx" ] || fallito "--csv --xlsx: '$(cat "$cartella/out")'"
+cmp -s "$ufficio/$nome.TXT" "$cartella/letture" || fallito "the fetched file differs"
+[ "$(ls -A "$ufficio" | wc -l)" = 3 ] || fallito "the folder holds $(ls -A "$ufficio")"
 aspetta "cancellare"
 tasti 0
 aspetta "F3 - Trasmissione"
@@ -111,13 +111,13 @@ aspetta "F3 - Trasmissione"
 # workbook: each the code of its line, as text.
 if command -v soffice >/dev/null; then
   # Headless, with the defaults but for the CSV it writes out: UTF-8.
-  HOME=$T soffice --headless "-env:UserInstallation=file://$T/lo-profilo" \
-    --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir "$T/lo" "$U/$nome.xlsx" >"$T/lo.log" 2>&1 ||
-    fallito "soffice: $(cat "$T/lo.log")"
+  HOME=$cartella soffice --headless "-env:UserInstallation=file://$cartella/lo-profilo" \
+    --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir "$cartella/lo" "$ufficio/$nome.xlsx" >"$cartella/lo.log" 2>&1 ||
+    fallito "soffice: $(cat "$cartella/lo.log")"
 else
   echo "(no soffice: the workbook is not opened in LibreOffice)"
 fi
-"$PITONE" - "$U/$nome.xlsx" "$U/$nome.csv" "$T/attesi" "$T/lo/$nome.csv" <<'PY' || fallito "the workbook or the CSV"
+"$pitone" - "$ufficio/$nome.xlsx" "$ufficio/$nome.csv" "$cartella/attesi" "$cartella/lo/$nome.csv" <<'PY' || fallito "the workbook or the CSV"
 import csv, os, sys
 import openpyxl
 
@@ -147,5 +147,5 @@ sys.exit(1 if errori else 0)
 PY
 
 tasti Escape
-[ "$(uscita "$T/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$T/rc")"
+[ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/rc")"
 echo "preleva_xlsx: ok"

@@ -25,7 +25,7 @@ mkdir "$cartella/disco"
 tm new-session -d -s m90 -x 100 -y 40 \
   "cd '$cartella/disco' && echo \$\$ >'$cartella/pid' && LANG=C.UTF-8 M90_SCANNER='$cartella/scanner' exec $(programma MORVIKB)"
 aspetta "F1 - Acquisizione"
-sleep 0.3  # past the start-up poll, which drops one key
+addormentato  # past the start-up's look, which drops a waiting key
 tasti F1
 aspetta "[0000]"
 pid=$(cat "$cartella/pid")
@@ -35,10 +35,12 @@ pid=$(cat "$cartella/pid")
 # form is the emulated terminal's: its program sleeps in whichever waits.
 risvegli() { awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }' /proc/"$pid"/task/*/status; }
 
-sleep 0.5  # the page drawn, the program asleep
+addormentato  # the page drawn, the program asleep
 prima=$(risvegli)
 for k in $(seq 1 10000); do : >"$cartella/file$k"; done
-sleep 0.5  # what the folder's changes would wake has woken it by now
+# A change that wakes the program makes it runnable as it is made: asleep
+# in its wait again, it has been through every wake they bring.
+addormentato
 dopo=$(risvegli)
 echo "10000 files made beside the FIFO: $((dopo - prima)) wakeups"
 [ $((dopo - prima)) -lt 50 ] || fallito "the program woke $((dopo - prima)) times for the files made beside its FIFO"

@@ -72,9 +72,8 @@ avvia_coppia
 tm new-session -d -s m90 -x 100 -y 40 \
   "cd '$cartella' && LANG=C.UTF-8 M90_SCANNER='$cartella/ttyS' $(programma MORVIKB); echo \$? > '$cartella/uscita'; sleep 60"
 aspetta "F1 - Acquisizione"
-# A key that is already waiting when the menu comes up is dropped: give the
-# start-up its moment.
-sleep 0.3
+# A key that is already waiting when the menu comes up is dropped.
+addormentato
 tasti F1
 aspetta "Inserimento DATI"
 aspetta "[0000]"

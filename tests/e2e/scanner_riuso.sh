@@ -64,7 +64,7 @@ numero=$(readlink "$cartella/ttyS") || fallito "socat made no pty pair"
 tm new-session -d -s m90 -x 100 -y 40 \
   "cd '$cartella' && LANG=C.UTF-8 M90_SCANNER='$numero' $(programma MORVIKB); echo \$? > '$cartella/uscita'; sleep 60"
 aspetta "F1 - Acquisizione"
-sleep 0.3  # past the start-up poll, which drops one key
+addormentato  # past the start-up's look, which drops a waiting key
 tasti F1
 aspetta "[0000]"
 

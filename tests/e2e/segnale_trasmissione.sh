@@ -15,36 +15,36 @@ for t in tmux kermit; do
 done
 . "$(dirname "$0")/aiuti/tmux.sh"
 
-T=$(mktemp -d /tmp/m90-e2e-segnale-XXXXXX)
-D=$T/disk
-P=$T/pc
-mkdir -p "$D" "$P"
+cartella=$(mktemp -d /tmp/m90-e2e-segnale-XXXXXX)
+disco=$cartella/disk
+pc=$cartella/pc
+mkdir -p "$disco" "$pc"
 . "$(dirname "$0")/aiuti/ascolto.sh"
 porta=$(porta_libera) || exit 1
 cliente=
 pulisci() {
   [ -n "$cliente" ] && kill "$cliente" 2>/dev/null
-  rm -rf "$T"
+  rm -rf "$cartella"
 }
 tmux_inizio segnale_trasmissione pulisci
 
 fallito() {
   echo "FAIL: $*"
   schermo
-  echo "-- files on the terminal:"; ls -la "$D"
-  echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
-  echo "-- PC:"; cat "$T/pc.log" 2>/dev/null; ls -la "$P"
+  echo "-- files on the terminal:"; ls -la "$disco"
+  echo "-- stderr:"; cat "$cartella/err" 2>/dev/null || true
+  echo "-- PC:"; cat "$cartella/pc.log" 2>/dev/null; ls -la "$pc"
   exit 1
 }
 
 letture=$'[0001]8001234567\r\n[0002]8007654321\r\n'
 filtrata=$'00018001234567\r\n00028007654321\r\n'
-printf '%s' "$letture" >"$D/LETTURE.TXT"
+printf '%s' "$letture" >"$disco/LETTURE.TXT"
 
 tm new-session -d -s m90 -x 80 -y 24 \
-  "cd '$D' && sh -c 'echo \$\$ >../pid; exec env LANG=C.UTF-8 M90_KERMIT_PORT=$porta M90_KERMIT_TIMEOUT=120 $(programma MORVIKB)' 2>../err; echo \$? >../rc.new; mv ../rc.new ../rc; sleep 60"
+  "cd '$disco' && sh -c 'echo \$\$ >../pid; exec env LANG=C.UTF-8 M90_KERMIT_PORT=$porta M90_KERMIT_TIMEOUT=120 $(programma MORVIKB)' 2>../err; echo \$? >../rc.new; mv ../rc.new ../rc; sleep 60"
 aspetta "F1 - Acquisizione"
-pid=$(cat "$T/pid")
+pid=$(cat "$cartella/pid")
 
 # A key that comes while the menu is still being drawn may be dropped: press
 # again until the transfer waits (the transfer itself ignores F3).
@@ -55,7 +55,7 @@ done
 aspetta "Kermit: waiting"
 
 # The PC: RETRIEVE, then it keeps the session open without FINISH.
-cat >"$T/pc.ksc" <<EOF
+cat >"$cartella/pc.ksc" <<EOF
 set host 127.0.0.1 $porta /raw-socket
 if not open connection exit 1 no connection
 set file type binary
@@ -66,14 +66,14 @@ if fail exit 1 LETTURE.TXT did not arrive
 pause 120
 exit 0
 EOF
-(cd "$P" && exec kermit -Y -H -B -C "take $T/pc.ksc" </dev/null >"$T/pc.log" 2>&1) &
+(cd "$pc" && exec kermit -Y -H -B -C "take $cartella/pc.ksc" </dev/null >"$cartella/pc.log" 2>&1) &
 cliente=$!
 
 # The copy has reached the PC whole and the server has removed it: the
 # server works on second names in a folder of its own, and the disk's name
 # goes only once the server has ended.
-arrivata() { [ "$(cat "$P/LETTURE.TXT" 2>/dev/null)" = "$(printf '%s' "$filtrata")" ]; }
-rimossa() { ! compgen -G "$D/.kermit-*/LETTURE.TXT" >/dev/null; }
+arrivata() { [ "$(cat "$pc/LETTURE.TXT" 2>/dev/null)" = "$(printf '%s' "$filtrata")" ]; }
+rimossa() { ! compgen -G "$disco/.kermit-*/LETTURE.TXT" >/dev/null; }
 for _ in $(seq 1 600); do
   arrivata && rimossa && break
   kill -0 "$cliente" 2>/dev/null || fallito "the PC's Kermit ended early"
@@ -84,10 +84,10 @@ rimossa || fallito "the server did not remove LETTURE.TXT"
 kill -0 "$cliente" 2>/dev/null || fallito "the PC's Kermit did not stay connected"
 
 kill -TERM "$pid"
-rc=$(aspetta_uscita "$T/rc" 20) || fallito "the program did not end"
+rc=$(aspetta_uscita "$cartella/rc" 20) || fallito "the program did not end"
 [ "$rc" = 143 ] || fallito "exit status $rc, not 143"
-[ -f "$D/LETTURE.TXT" ] || fallito "LETTURE.TXT is missing"
-cmp -s "$D/LETTURE.TXT" <(printf '%s' "$letture") || fallito "LETTURE.TXT does not hold the readings"
-[ ! -e "$D/LETTURE.OK" ] || fallito "LETTURE.OK is left"
-[ ! -e "$D/TMP.000" ] || fallito "TMP.000 is left"
+[ -f "$disco/LETTURE.TXT" ] || fallito "LETTURE.TXT is missing"
+cmp -s "$disco/LETTURE.TXT" <(printf '%s' "$letture") || fallito "LETTURE.TXT does not hold the readings"
+[ ! -e "$disco/LETTURE.OK" ] || fallito "LETTURE.OK is left"
+[ ! -e "$disco/TMP.000" ] || fallito "TMP.000 is left"
 echo "PASS"

@@ -36,7 +36,10 @@ echo "clock: $primo then $secondo"
 tasti Escape
 aspetta "MENU"
 aspetta_via "Setup  M90"
-sleep 0.3
+# Asleep with the menu still up: waiting for a key, not ending (the end
+# draws the logo before its melody sleeps).
+addormentato
+schermo | grep -qF "MENU" || fallito "ESC on the setup page ended the program"
 [ ! -e "$cartella/uscita" ] || { echo "FAIL: ESC on the setup page ended the program" >&2; exit 1; }
 
 # ESC at the menu ends it.

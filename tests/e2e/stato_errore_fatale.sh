@@ -5,41 +5,41 @@
 # one line: the cause.
 # Usage: stato_errore_fatale.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
-T=$(mktemp -d /tmp/m90-e2e-fatale-XXXXXX)
+cartella=$(mktemp -d /tmp/m90-e2e-fatale-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$T"; }
+cleanup() { rm -rf "$cartella"; }
 tmux_inizio stato-fatale cleanup
 M90_ATTESA=20
 . "$(dirname "$0")/aiuti/forma.sh"
-forma_inizio "$BUILD" MORVIKB MORVIK
+forma_inizio "$build" MORVIKB MORVIK
 
 # The PC's program appends through a stream; the terminal's opens a DOS
 # handle to write, and appends at its end itself.
 modo=appending
 [ "$M90_FORMA" = dos ] && modo=writing
 for programma in MORVIKB MORVIK; do
-  D=$T/$programma
-  mkdir -p "$D/LETTURE.TXT"
-  cp "$BUILD/LOGO2.MAT" "$D/"
+  disco=$cartella/$programma
+  mkdir -p "$disco/LETTURE.TXT"
+  cp "$build/LOGO2.MAT" "$disco/"
   # Each program on a server of its own.
   tmux_nuova
   tm new-session -d -s m90 -x 80 -y 24 \
-    "cd $D && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none $(programma $programma) 2>$T/err; echo \$? >$T/rc; sleep 60"
+    "cd $disco && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none $(programma $programma) 2>$cartella/err; echo \$? >$cartella/rc; sleep 60"
   aspetta "F1 - Acquisizione"
-  sleep 0.3
+  addormentato
   tasti F1
   aspetta "[0000]"
   tasti Tab
   aspetta "Scan ("
   tasti -l "CODE1"
   tasti Enter
-  [ "$(uscita "$T/rc" 20)" = 0 ] || fallito "$programma: exit status $(cat "$T/rc")"
+  [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "$programma: exit status $(cat "$cartella/rc")"
   aspetta "*** ATTENZIONE ***"
-  [ "$(cat "$T/err")" = "LETTURE.TXT: cannot open for $modo: Is a directory" ] ||
-    fallito "$programma: standard error: '$(cat "$T/err")'"
-  echo "$programma: $(cat "$T/err")"
-  rm -f "$T/rc" "$T/err"
+  [ "$(cat "$cartella/err")" = "LETTURE.TXT: cannot open for $modo: Is a directory" ] ||
+    fallito "$programma: standard error: '$(cat "$cartella/err")'"
+  echo "$programma: $(cat "$cartella/err")"
+  rm -f "$cartella/rc" "$cartella/err"
 done
 echo "stato_errore_fatale: ok"

@@ -9,27 +9,27 @@
 # shown below the frame or the request).
 # Usage: stato_misure.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
 . "$(dirname "$0")/aiuti/forma.sh"
-forma_inizio "$BUILD" MORVIKB
-T=$(mktemp -d /tmp/m90-e2e-misure-XXXXXX)
+forma_inizio "$build" MORVIKB
+cartella=$(mktemp -d /tmp/m90-e2e-misure-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 . "$(dirname "$0")/aiuti/ascolto.sh"
-PORTA=$(porta_libera) || exit 1
-cleanup() { rm -rf "$T"; }
+porta=$(porta_libera) || exit 1
+cleanup() { rm -rf "$cartella"; }
 tmux_inizio stato-misure cleanup
 M90_ATTESA=20
 # The rows under the frame, or the whole screen when there is no frame.
 sotto() { schermo | sed -e 's/ *$//' | awk '/^└/{f=1; next} f' | sed '/^$/d'; }
 tutto() { schermo | sed -e 's/ *$//' | sed '/^$/d'; }
 
-cp "$BUILD/LOGO2.MAT" "$T/"
-printf "%-14s\r\n" "[A1]" >"$T/LETTURE.TXT"
+cp "$build/LOGO2.MAT" "$cartella/"
+printf "%-14s\r\n" "[A1]" >"$cartella/LETTURE.TXT"
 tm new-session -d -s m90 -x 80 -y 24 \
-  "cd $T && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$PORTA $(programma MORVIKB); echo \$? >$T/rc; sleep 60"
+  "cd $cartella && env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none M90_KERMIT_PORT=$porta $(programma MORVIKB); echo \$? >$cartella/rc; sleep 60"
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 
 riga() {  # what was seen, as one cell of the table
   local s
@@ -81,20 +81,20 @@ schermo | grep -q "CODE-0123456789-XYZAB" && fallito "the start of a long code i
 aspetta "Scan: -0123456789-XYZABCDEFGH"
 tasti Escape
 aspetta "Scanner off  Beep on  Volume 2"
-sleep 0.3  # an Esc and a function key close together read as one sequence
+addormentato  # an Esc and a function key close together read as one sequence
 
 # 30 columns during a transfer: its activity in place of the settings, in
 # its short form with the port whole, then its outcome at the deletion
 # prompt.
 tasti F3
-aspetta "waiting on 127.0.0.1:$PORTA"
-[ "$(sotto | head -1)" = "waiting on 127.0.0.1:$PORTA" ] || fallito "30 columns: the activity is not first and whole: $(sotto | head -1)"
+aspetta "waiting on 127.0.0.1:$porta"
+[ "$(sotto | head -1)" = "waiting on 127.0.0.1:$porta" ] || fallito "30 columns: the activity is not first and whole: $(sotto | head -1)"
 tasti Escape
 aspetta "cancellare"
 aspetta "Kermit: stopped by Esc"
 tasti 0
 aspetta "F3 - Trasmissione"
-sleep 0.3
+addormentato
 tasti Escape
-[ "$(uscita "$T/rc" 20)" = 0 ] || fallito "exit status $(cat "$T/rc")"
+[ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "exit status $(cat "$cartella/rc")"
 echo "stato_misure: ok"

@@ -8,18 +8,18 @@
 # answers them as the programs do, under its own name.
 # Usage: stato_opzioni.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
-versione=$(sed -n 's/^#define M90_VERSIONE "\(.*\)"$/\1/p' "$BUILD/versione/Versione.h")
-[ -n "$versione" ] || { echo "FAIL: no M90_VERSIONE in $BUILD/versione/Versione.h"; exit 1; }
+build=$(cd "$1" && pwd)
+versione=$(sed -n 's/^#define M90_VERSIONE "\(.*\)"$/\1/p' "$build/versione/Versione.h")
+[ -n "$versione" ] || { echo "FAIL: no M90_VERSIONE in $build/versione/Versione.h"; exit 1; }
 . "$(dirname "$0")/aiuti/forma.sh"
-forma_inizio "$BUILD" MORVIKB MORVIK
+forma_inizio "$build" MORVIKB MORVIK
 if [ "$M90_FORMA" = dos ]; then nomi=(M90); else nomi=(MORVIKB MORVIK); fi
-T=$(mktemp -d /tmp/m90-e2e-opzioni-XXXXXX)
-trap 'rm -rf "$T"' EXIT
+cartella=$(mktemp -d /tmp/m90-e2e-opzioni-XXXXXX)
+trap 'rm -rf "$cartella"' EXIT
 fallito() { echo "FAIL: $*" >&2; exit 1; }
 
 for programma in "${nomi[@]}"; do
-  comando=$BUILD/$programma
+  comando=$build/$programma
   uso="usage: $programma [--help | --version]"
   # A word that is no option: the programs take none; the emulated terminal
   # takes it for the program to run, which is not there.
@@ -47,22 +47,22 @@ for programma in "${nomi[@]}"; do
     IFS='#' read -r argomenti uscita prima righe errore <<<"$caso"
     esito=0
     # shellcheck disable=SC2086
-    (cd "$T" && "$comando" $argomenti >"$T/out" 2>"$T/err" </dev/null) || esito=$?
+    (cd "$cartella" && "$comando" $argomenti >"$cartella/out" 2>"$cartella/err" </dev/null) || esito=$?
     [ "$esito" = "$uscita" ] || fallito "$programma $argomenti: exit status $esito, not $uscita"
-    [ "$(head -1 "$T/out")" = "$prima" ] || fallito "$programma $argomenti: standard output '$(head -1 "$T/out")'"
-    n=$(wc -l <"$T/out")
+    [ "$(head -1 "$cartella/out")" = "$prima" ] || fallito "$programma $argomenti: standard output '$(head -1 "$cartella/out")'"
+    n=$(wc -l <"$cartella/out")
     case $righe in
     many) [ "$n" -gt 10 ] || fallito "$programma $argomenti: $n lines of usage" ;;
     *) [ "$n" = "$righe" ] || fallito "$programma $argomenti: $n lines on standard output" ;;
     esac
-    [ "$(cat "$T/err")" = "$errore" ] || fallito "$programma $argomenti: standard error '$(cat "$T/err")'"
-    echo "| \`$programma $argomenti\` | $uscita | $(head -1 "$T/out")$(cat "$T/err") |"
+    [ "$(cat "$cartella/err")" = "$errore" ] || fallito "$programma $argomenti: standard error '$(cat "$cartella/err")'"
+    echo "| \`$programma $argomenti\` | $uscita | $(head -1 "$cartella/out")$(cat "$cartella/err") |"
   done
   # The usage names every setting.
-  "$comando" --help >"$T/out"
+  "$comando" --help >"$cartella/out"
   for v in M90_SCANNER M90_SCANNER_SPEED M90_KERMIT_LINE M90_KERMIT_SPEED M90_KERMIT_PORT M90_KERMIT_TIMEOUT M90_AUDIO; do
-    grep -qw "$v" "$T/out" || fallito "$programma --help does not name $v"
+    grep -qw "$v" "$cartella/out" || fallito "$programma --help does not name $v"
   done
-  [ -z "$(ls -A "$T" | grep -vx -e out -e err)" ] || fallito "$programma made files: $(ls -A "$T")"
+  [ -z "$(ls -A "$cartella" | grep -vx -e out -e err)" ] || fallito "$programma made files: $(ls -A "$cartella")"
 done
 echo "stato_opzioni: ok"

@@ -34,8 +34,8 @@ EOF
 mkfifo "$cartella/disco/SCANNER"
 
 # One tick of the clock and the beep, in samples (48000 a second, 16 bits).
-TICK=$((48000 * 10 / 182))
-BIP=$((48000 * 60 / 1000))
+scatto=$((48000 * 10 / 182))
+bip=$((48000 * 60 / 1000))
 
 # What the device wrote, all files in order: `campioni` prints how many
 # samples; `analisi FROM N` the pitch (Hz, from the zero crossings) and the
@@ -105,12 +105,12 @@ tm new-session -d -s m90 -x 80 -y 24 \
 aspetta "F1 - Acquisizione"
 
 # The opening melody: AX 1 to 9, falling from D7 to C6.
-aspetta_campioni $((9 * TICK)) "the opening melody"
-for k in $(seq 0 8); do verifica $((k * TICK)) $TICK "${scala[k + 1]}" 0.9 "opening tone $((k + 1))"; done
-totale=$((9 * TICK))
+aspetta_campioni $((9 * scatto)) "the opening melody"
+for k in $(seq 0 8); do verifica $((k * scatto)) $scatto "${scala[k + 1]}" 0.9 "opening tone $((k + 1))"; done
+totale=$((9 * scatto))
 echo "opening melody: 9 tones, D7 down to C6"
 
-sleep 0.3
+addormentato
 tasti F1
 aspetta "[0000]"
 exec 3>"$cartella/disco/SCANNER"
@@ -119,9 +119,9 @@ scansione() {  # code, count on the screen afterwards
   aspetta "[$2]"
 }
 scansione A111 0001
-aspetta_campioni $((totale + BIP)) "the beep of a scanned code"
-verifica $totale $BIP 2400 0.9 "the beep"
-totale=$((totale + BIP))
+aspetta_campioni $((totale + bip)) "the beep of a scanned code"
+verifica $totale $bip 2400 0.9 "the beep"
+totale=$((totale + bip))
 echo "a scan beeps"
 
 # '8' on the setup page: a scan is silent. '7': it beeps again.
@@ -134,7 +134,7 @@ pagina_setup() {  # keys on the setup page, status line afterwards
   aspetta "$2"
   tasti Escape
   aspetta "F1 - Acquisizione"
-  sleep 0.3
+  addormentato
   tasti F1
   aspetta "Inserimento DATI"
 }
@@ -143,17 +143,17 @@ scansione B222 0002
 pagina_setup 7 "Beep on"
 scansione C333 0003
 # One beep more, C333's: B222 added none.
-aspetta_campioni $((totale + BIP)) "beep off for B222, on again for C333"
-verifica $totale $BIP 2400 0.9 "C333's beep"
-totale=$((totale + BIP))
+aspetta_campioni $((totale + bip)) "beep off for B222, on again for C333"
+verifica $totale $bip 2400 0.9 "C333's beep"
+totale=$((totale + bip))
 echo "'8' silences the beep, '7' brings it back"
 
 # '6': the first press selects volume level 0.
 pagina_setup 6 "Volume 0"
 scansione D444 0004
-aspetta_campioni $((totale + BIP)) "the beep at volume 0"
-verifica $totale $BIP 2400 0.1 "the beep at volume 0"
-totale=$((totale + BIP))
+aspetta_campioni $((totale + bip)) "the beep at volume 0"
+verifica $totale $bip 2400 0.1 "the beep at volume 0"
+totale=$((totale + bip))
 echo "'6' changes the amplitude"
 
 # The end: the closing melody rises, AX 9 to 1, at the volume set.
@@ -161,8 +161,8 @@ tasti Escape
 aspetta "F1 - Acquisizione"
 tasti Escape
 [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "exit status $(cat "$cartella/rc")"
-aspetta_campioni $((totale + 9 * TICK)) "the closing melody"
-for k in $(seq 0 8); do verifica $((totale + k * TICK)) $TICK "${scala[9 - k]}" 0.1 "closing tone $((k + 1))"; done
+aspetta_campioni $((totale + 9 * scatto)) "the closing melody"
+for k in $(seq 0 8); do verifica $((totale + k * scatto)) $scatto "${scala[9 - k]}" 0.1 "closing tone $((k + 1))"; done
 [ ! -s "$cartella/err" ] || fallito "standard error: $(cat "$cartella/err")"
 echo "closing melody: 9 tones, C6 up to D7"
 exec 3>&-
@@ -176,7 +176,7 @@ tm new-session -d -s m90 -x 80 -y 24 \
    $programma 2>'$cartella/err'; echo \$? > '$cartella/rc'; sleep 60"
 aspetta "no sound: hw:97"
 aspetta "F1 - Acquisizione"
-sleep 0.3
+addormentato
 tasti 9
 aspetta "Setup  M90"
 tasti Escape

@@ -6,46 +6,46 @@
 # for the new size.
 # Usage: terminale.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-BUILD=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
 # libfaketime straight, not through faketime, which would stand between the
 # program and the signals sent to it.
-LIBFAKETIME=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
-[ -n "$LIBFAKETIME" ] || { echo "SKIP: libfaketime missing"; exit 77; }
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
+[ -n "$libfaketime" ] || { echo "SKIP: libfaketime missing"; exit 77; }
 . "$(dirname "$0")/aiuti/forma.sh"
-forma_inizio "$BUILD" MORVIKB
+forma_inizio "$build" MORVIKB
 mapfile -t comando < <(programma_parole MORVIKB)
-T=$(mktemp -d /tmp/m90-e2e-terminale-XXXXXX)
+cartella=$(mktemp -d /tmp/m90-e2e-terminale-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$T"; }
+cleanup() { rm -rf "$cartella"; }
 tmux_inizio terminale cleanup
 
 fallito() {
   echo "FAIL: $*"
   schermo
-  echo "-- stderr:"; cat "$T/err" 2>/dev/null || true
+  echo "-- stderr:"; cat "$cartella/err" 2>/dev/null || true
   exit 1
 }
-# Starts MORVIKB in a fresh 80 x 24 terminal, in $T, with the settings
+# Starts MORVIKB in a fresh 80 x 24 terminal, in $cartella, with the settings
 # given; the terminal's settings are kept before and after, `stty -a` too.
 avvia() {
   tmux_nuova
-  rm -f "$T/rc" "$T/err" "$T/pid" "$T/stty0" "$T/stty1" "$T/stty-a"
-  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$@" "${comando[@]}"; echo; } >"$T/caso.sh"
+  rm -f "$cartella/rc" "$cartella/err" "$cartella/pid" "$cartella/stty0" "$cartella/stty1" "$cartella/stty-a"
+  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$@" "${comando[@]}"; echo; } >"$cartella/caso.sh"
   tm new-session -d -s m90 -x 80 -y 24 \
-    "cd '$T' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; stty -a >stty-a; mv rc.new rc; sleep 60"
+    "cd '$cartella' && stty -g >stty0; sh caso.sh 2>err; echo \$? >rc.new; stty -g >stty1; stty -a >stty-a; mv rc.new rc; sleep 60"
 }
 # The program ended by signal $2 as switching the terminal off: 128 + the
 # signal, the terminal's settings as before, line editing and echo back.
 spento() {
   local come=$1 stato=$2
-  [ "$(uscita "$T/rc")" = "$stato" ] || fallito "$come: exit status $(cat "$T/rc"), not $stato"
-  cmp -s "$T/stty0" "$T/stty1" || fallito "$come: terminal settings not restored"
-  grep -qw -- "icanon" "$T/stty-a" && grep -qw -- "echo" "$T/stty-a" || fallito "$come: the terminal is left raw: $(cat "$T/stty-a")"
-  [ ! -s "$T/err" ] || fallito "$come: something on standard error"
+  [ "$(uscita "$cartella/rc")" = "$stato" ] || fallito "$come: exit status $(cat "$cartella/rc"), not $stato"
+  cmp -s "$cartella/stty0" "$cartella/stty1" || fallito "$come: terminal settings not restored"
+  grep -qw -- "icanon" "$cartella/stty-a" && grep -qw -- "echo" "$cartella/stty-a" || fallito "$come: the terminal is left raw: $(cat "$cartella/stty-a")"
+  [ ! -s "$cartella/err" ] || fallito "$come: something on standard error"
 }
 
-cp "$BUILD/LOGO2.MAT" "$T/LOGO2.MAT"
+cp "$build/LOGO2.MAT" "$cartella/LOGO2.MAT"
 
 # Ctrl-\ at the menu: the terminal's quit character, SIGQUIT.
 avvia
@@ -63,17 +63,17 @@ tasti C-s
 tasti F1
 aspetta "Inserimento DATI"
 tasti C-s
-kill -TERM "$(cat "$T/pid")"
+kill -TERM "$(cat "$cartella/pid")"
 spento "SIGTERM after Ctrl-S" 143
 
 # The melodies sleep through their tones. Under faketime each tone lasts 50
 # times as long, so that the logo stays while the test looks at it.
-lento=(LD_PRELOAD="$LIBFAKETIME" FAKETIME="+0 x0.02")
+lento=(LD_PRELOAD="$libfaketime" FAKETIME="+0 x0.02")
 
 # SIGQUIT while a tone of the opening melody sleeps: at once.
 avvia "${lento[@]}"
 aspetta "█"
-kill -QUIT "$(cat "$T/pid")"
+kill -QUIT "$(cat "$cartella/pid")"
 spento "SIGQUIT during the logo" 131
 
 # A resize during the logo: smaller than its frame, a request to enlarge the
@@ -89,8 +89,8 @@ tm resize-window -t m90 -x 80 -y 24
 aspetta "┌────────────────────────────────────────────────────────────────┐"
 aspetta "▀▀▀▀▀  │"
 [ "$(schermo)" = "$prima" ] || { echo "-- before the resize:"; echo "$prima"; fallito "the logo did not come back whole"; }
-[ ! -s "$T/rc" ] || fallito "the program ended during the logo"
-kill -TERM "$(cat "$T/pid")"
+[ ! -s "$cartella/rc" ] || fallito "the program ended during the logo"
+kill -TERM "$(cat "$cartella/pid")"
 spento "SIGTERM during the logo" 143
 
 echo "terminale: ok"

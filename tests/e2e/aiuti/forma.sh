@@ -9,7 +9,7 @@
 #
 #   . "$(dirname "$0")/aiuti/forma.sh"
 #   forma_inizio "$build" MORVIKB MORVIK   # skips (77) when a program is not built
-#   tm new-session ... "cd '$T' && $(programma MORVIKB); echo \$? >rc"
+#   tm new-session ... "cd '$cartella' && $(programma MORVIKB); echo \$? >rc"
 #   mapfile -t comando < <(programma_parole MORVIK)   # as words: "${comando[@]}" --help
 #   forma_salta "WHY"                      # for a script the emulated form cannot run
 

@@ -4,10 +4,11 @@
 #
 #   . "$(dirname "$0")/aiuti/tmux.sh"
 #   tmux_inizio NAME pulisci      # servers m90-NAME-$$-RANDOM...; at exit they go, then pulisci runs
-#   tm new-session -d -s m90 -x 80 -y 24 "cd '$T' && '$BUILD/MORVIKB'; echo \$? >'$T/rc'; sleep 60"
+#   tm new-session -d -s m90 -x 80 -y 24 "cd '$cartella' && $(programma MORVIKB); echo \$? >'$cartella/rc'; sleep 60"
 #   aspetta "F1 - Acquisizione"   # or fallito
+#   addormentato                  # the program asleep in its wait: no key is dropped
 #   tasti F1
-#   stato=$(uscita "$T/rc")       # the exit status, or fallito
+#   stato=$(uscita "$cartella/rc")  # the exit status, or fallito
 #
 # The pane is the session "m90" unless M90_PANNELLO says otherwise. Every
 # wait polls with a generous limit and never measures time: the one given,
@@ -112,6 +113,77 @@ aspetta_tra() {
   done
   _fallita "none of the texts shown: $*"
 }
+# The program in the pane, by its pid: the first of the pane's process and
+# its descendants, nearest first, that is the program itself (MORVIKB or
+# MORVIK; in the emulated form build/M90, whose main thread runs the .COM
+# program). Nothing when it has not started yet or has gone.
+_programma_pid() {
+  local nomi=" MORVIKB MORVIK " coda figli p f nome
+  [ "${M90_FORMA:-nativo}" = dos ] && nomi=" M90 "
+  coda=$(tm display -p -t "$M90_PANNELLO" '#{pane_pid}' 2>/dev/null) || return 0
+  read -ra coda <<<"$coda"
+  while [ ${#coda[@]} -gt 0 ]; do
+    p=${coda[0]}
+    coda=("${coda[@]:1}")
+    nome=$(cat "/proc/$p/comm" 2>/dev/null) || continue
+    if [[ $nomi == *" $nome "* ]]; then
+      printf '%s\n' "$p"
+      return 0
+    fi
+    for f in "/proc/$p/task/"*/children; do
+      read -ra figli <"$f" 2>/dev/null || true
+      coda+=("${figli[@]}")
+    done
+  done
+}
+# ppoll's number in the kernel's table of this machine: every wait of the
+# programs is one ppoll in their main thread (HOST/Macchina.cpp). Only
+# x86_64 has been run; arm64 and riscv64 share the generic table.
+_numero_ppoll() {
+  case $(uname -m) in
+    x86_64) echo 271 ;;
+    aarch64 | riscv64) echo 73 ;;
+    *) _fallita "ppoll's system call number on $(uname -m) is not known to tmux.sh" ;;
+  esac
+}
+# Waits (for $1 seconds, M90_ATTESA, 10) until the program in the pane is
+# asleep in its wait: its main thread blocked in ppoll, in an interruptible
+# sleep, the same call before and after the look at its state. The kernel
+# shows a call's number only while the thread is off the CPU, so a poll that
+# only looks (the start-up's and a page's look for a key pressed too early,
+# which drops it) never passes for one. Called after a wait for what the
+# program drew: the main thread draws, so a wait it is seen in began after
+# that drawing, and a key sent now is read, not dropped. Another thread
+# (the emulated terminal's, in poll on its signal pipe; the beeper's) is not
+# looked at. /proc/PID/syscall is open to a process of the same user that
+# may trace the program: a kernel whose Yama ptrace_scope is 1 or more
+# keeps it from the scripts, and the wait fails saying so.
+addormentato() {
+  local limite=${1:-${M90_ATTESA:-10}} numero pid="" prima dopo stato _
+  numero=$(_numero_ppoll) || return 1
+  for _ in $(seq 1 $((limite * 20))); do
+    if [ -z "$pid" ] || [ ! -d "/proc/$pid" ]; then pid=$(_programma_pid); fi
+    if [ -n "$pid" ]; then
+      if ! prima=$(LC_ALL=C cat "/proc/$pid/syscall" 2>&1); then
+        case $prima in
+          *denied* | *permitted*)
+            _fallita "/proc/$pid/syscall: $prima (Yama ptrace_scope $(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null || echo absent))"
+            return 1
+            ;;
+        esac
+        pid=  # gone, or going: looked for again
+      elif [ "${prima%% *}" = "$numero" ]; then
+        stato=$(cat "/proc/$pid/stat" 2>/dev/null) || stato=
+        stato=${stato##*) }
+        dopo=$(cat "/proc/$pid/syscall" 2>/dev/null) || dopo=
+        [ "${stato%% *}" = S ] && [ "$dopo" = "$prima" ] && return 0
+      fi
+    fi
+    sleep 0.05
+  done
+  _fallita "the program never waited for input (pid ${pid:-not found})"
+}
+
 # True once the session of the pane has gone from the server, within $1
 # seconds; quiet.
 aspetta_chiusa() {
