@@ -17,6 +17,8 @@ static const char* const nm[12] = {
     "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre",
 };
 
+// The page as the LCD shows it: one line of the table a line of the screen.
+// clang-format off
 static const char* const PaginaSetup[8] = {
     "                \n",
     "                \n",
@@ -27,6 +29,7 @@ static const char* const PaginaSetup[8] = {
     " 6  Beep Volume \n",
     "7/8 Beep ON/OFF",
 };
+// clang-format on
 
 static const int SETTEMBRE = 8;
 

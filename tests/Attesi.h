@@ -54,6 +54,8 @@ inline const char* const PaginaCancellati[8] = {
     "                    ",
     "                   ",
 };
+// The page as the LCD shows it: one line of the table a line of the screen.
+// clang-format off
 inline const char* const PaginaSetup[8] = {
     "                \n",
     "                \n",
@@ -64,6 +66,7 @@ inline const char* const PaginaSetup[8] = {
     " 6  Beep Volume \n",
     "7/8 Beep ON/OFF",
 };
+// clang-format on
 inline const char* const Giorni[7] = {"Domenica", "Luned\x8D", "Marted\x8D", "Mercoled\x8D",
                                       "Gioved\x8D", "Venerd\x8D", "Sabato"};
 inline const char* const Mesi[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",

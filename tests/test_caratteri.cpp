@@ -67,6 +67,8 @@ TEST(Caratteri, CaratteriDellePagine) {
 }
 
 TEST(Caratteri, Tasti) {
+    // Two cases a line, those with a note one a line.
+    // clang-format off
     struct {
         bool speciale;
         unsigned long c;
@@ -89,5 +91,6 @@ TEST(Caratteri, Tasti) {
         {false, 0x2190, TastoIgnorato},  // ← would arrive as Esc
         {false, 1, TastoIgnorato},          {false, 0x85, TastoIgnorato},
     };
+    // clang-format on
     for (const auto& c : casi) EXPECT_EQ(CodiceTasto(c.speciale, c.c), c.codice) << c.speciale << " " << c.c;
 }

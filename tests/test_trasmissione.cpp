@@ -411,6 +411,8 @@ TEST(KermitVero, IlServerNonEsceDallaCartella) {
     std::string nomeFuori = std::filesystem::path(fuori).filename();
     std::string traccia = pc + "/esiti.txt";
     std::string porta = std::to_string(b.impostazioni.portaKermit);
+    // One command of the PC a line.
+    // clang-format off
     std::string comandi = "set host 127.0.0.1 " + porta + " /raw-socket, set file type binary, "
         "cd " + pc + ", "
         "get /etc/hostname, echo get-etc=\\v(status), "
@@ -422,6 +424,7 @@ TEST(KermitVero, IlServerNonEsceDallaCartella) {
         "remote delete ../" + nomeFuori + ", echo del=\\v(status), "
         "send LETTURE.OK, "
         "finish, exit";
+    // clang-format on
     KermitPC kermit(b.impostazioni);
     b.m.kermit = &kermit;
     std::unique_ptr<Processo> client;
@@ -517,6 +520,8 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
     const std::vector<std::pair<std::string, std::string>> delPC = {
         {"LETTURE.OK", forgiato}, {"LETTURE.TXT", CopiaF + "[FALSO]\r\n"},
         {"LETTURE.000", Generazione(0) + "[FALSO]\r\n"}, {"NUOVO.DAT", "nuovo\r\n"}};
+    // Laid out by hand: a case's commands, then what it must leave.
+    // clang-format off
     const Attacco attacchi[] = {
         {"recupero e invio",
          "resend LETTURE.OK, echo esito=\\v(status), send /recover LETTURE.OK, echo esito=\\v(status), "
@@ -537,6 +542,7 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
          false, {{"LETTURE.001", Generazione(1)}, {"LETTURE.002", Generazione(2)}}, {"SEGRETO"},
          {"LETTURE.TXT", "LETTURE.003"}},
     };
+    // clang-format on
     for (const Attacco& a : attacchi) {
         SCOPED_TRACE(a.nome);
         BancoKermit b;
