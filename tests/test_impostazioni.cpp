@@ -97,6 +97,9 @@ TEST(Impostazioni, UnValoreInutilizzabileSiMostraSenzaByteDiControllo) {
     Banco b;
     const std::string file = "a\tb\n\x1b[2J";
     ScriviTutto(file.c_str(), "x");
+    // Laid out by hand, a case a line where it fits; a literal is split where a hex
+    // escape would take in the next character.
+    // clang-format off
     const struct {
         const char* variabile;
         std::string valore, mostrato;
@@ -113,6 +116,7 @@ TEST(Impostazioni, UnValoreInutilizzabileSiMostraSenzaByteDiControllo) {
         {"M90_KERMIT_TIMEOUT", "9\x7f\x9b" "2J", "9\\x7f\\x9b2J", false},
         {"M90_AUDIO", "m90\x1b[31m", "m90\\x1b[31m", false},
     };
+    // clang-format on
     for (const auto& caso : casi) {
         SCOPED_TRACE(std::string(caso.variabile) + (caso.dallaLinea ? " (the line)" : ""));
         const std::string errore = Rifiuto(caso.variabile, caso.valore, caso.dallaLinea);

@@ -35,6 +35,9 @@ struct CasoFiltro {
 };
 
 TEST(Filtro, TogliSoloLeParentesi) {
+    // Laid out by hand, a case a line where it fits; a literal is split where a hex
+    // escape would take in the next character.
+    // clang-format off
     const CasoFiltro casi[] = {
         {"dentro e attorno ai codici", "[AB]12[3]45678901\r\nX]Y[Z         \r\n", "AB12345678901\r\nXYZ         \r\n"},
         {"una riga di sole parentesi", "A\r\n[][]]]\r\nB\r\n", "A\r\n\r\nB\r\n"},
@@ -42,6 +45,7 @@ TEST(Filtro, TogliSoloLeParentesi) {
         {"file vuoto", "", ""},
         {"0x1A a meta", "AB\r\nC[D]\x1A" "EF\r\n", "AB\r\nCD"},
     };
+    // clang-format on
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Banco b;
