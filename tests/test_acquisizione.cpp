@@ -41,7 +41,7 @@ struct Caso {
     const char* nome;
     std::string file;  // LETTURE.TXT before; "-": no file
     std::function<void(Banco&)> copione;
-    std::string atteso;  // LETTURE.TXT after; "-": no file
+    std::string atteso;                              // LETTURE.TXT after; "-": no file
     std::vector<std::pair<int, std::string>> linee;  // LCD lines at the end
 };
 

@@ -57,9 +57,9 @@ TEST(Caratteri, CaratteriDellePagine) {
         unsigned char byte;
         const char* utf8;
         char ascii;
-    } casi[] = {{0xC9, "╔", '+'}, {0xCD, "═", '='}, {0xBB, "╗", '+'}, {0xBA, "║", '|'}, {0xC8, "╚", '+'},
-                {0xBC, "╝", '+'}, {0x8A, "è", 'e'}, {0x8D, "ì", 'i'},  {0x1B, "←", '<'}, {0x00, " ", ' '},
-                {0xFF, "\u00A0", ' '}};
+    } casi[] = {{0xC9, "╔", '+'}, {0xCD, "═", '='}, {0xBB, "╗", '+'},     {0xBA, "║", '|'},
+                {0xC8, "╚", '+'}, {0xBC, "╝", '+'}, {0x8A, "è", 'e'},     {0x8D, "ì", 'i'},
+                {0x1B, "←", '<'}, {0x00, " ", ' '}, {0xFF, "\u00A0", ' '}};
     for (const auto& c : casi) {
         EXPECT_STREQ(Cp437Utf8(c.byte), c.utf8) << int(c.byte);
         EXPECT_EQ(Cp437Ascii(c.byte), c.ascii) << int(c.byte);

@@ -131,8 +131,8 @@ TEST(FileDos, SoloNomi83NellaCartellaCorrente) {
     ScriviTutto("A.TXT", "x");
     mkdir("CARTELLA", 0755);
     ScriviTutto("CARTELLA/DENTRO.TXT", "y");
-    for (const char* nome : {"", ".", "..", "A.", ".TXT", "NOVECARAT.TXT", "A.TXTX", "A.B.C", "A B.TXT",
-                             "../A.TXT", "CARTELLA/DENTRO.TXT", "C:A.TXT", "\\A.TXT", "A\t.TXT"}) {
+    for (const char* nome : {"", ".", "..", "A.", ".TXT", "NOVECARAT.TXT", "A.TXTX", "A.B.C", "A B.TXT", "../A.TXT",
+                             "CARTELLA/DENTRO.TXT", "C:A.TXT", "\\A.TXT", "A\t.TXT"}) {
         SCOPED_TRACE(nome);
         for (const char* modo : {"rb", "rt", "wt", "at"}) EXPECT_EQ(ApriFile(nome, modo), nullptr) << modo;
         EXPECT_EQ(RimuoviFile(nome), -1);

@@ -68,7 +68,7 @@ TEST(Impostazioni, ComeSiMostraUnValore) {
 
 namespace {
 
-const char* const Variabili[] = {"M90_SCANNER",     "M90_SCANNER_SPEED", "M90_KERMIT_LINE", "M90_KERMIT_SPEED",
+const char* const Variabili[] = {"M90_SCANNER",     "M90_SCANNER_SPEED",  "M90_KERMIT_LINE", "M90_KERMIT_SPEED",
                                  "M90_KERMIT_PORT", "M90_KERMIT_TIMEOUT", "M90_AUDIO"};
 
 // The message of a setting that cannot be used, with only that one set.
@@ -172,8 +172,7 @@ TEST(Impostazioni, UnaLineaOccupataDaUnAltraSessioneODalTerminaleProprio) {
         {"another session's terminal", altrui.percorso, -1, "", "another session's terminal"},
         {"the terminal of the program's standard error", propria.percorso, suErrore, "",
          "the program's own terminal, which is the keypad"},
-        {"the controlling terminal of the program's own session", sessione.percorso, -1, sessione.percorso,
-         "(none)"},
+        {"the controlling terminal of the program's own session", sessione.percorso, -1, sessione.percorso, "(none)"},
         {"/dev/null", "/dev/null", -1, "", "(none)"},
     };
     for (const auto& caso : casi)

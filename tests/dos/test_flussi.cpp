@@ -204,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Casi, Flussi, ::testing::ValuesIn(casi), NomeDelCaso);
 // brings the last bytes leaves it unset, the next one, bringing none, sets it.
 TEST(FlussiBlocchi, LaFineLaDiceLaLetturaCheLaIncontra) {
     Disco() = DiscoMemoria{};
-    Disco().file = {{"A.TXT", lungoCrLf}, {"B.TXT", "ab\r\r\r\ncd\x1A" "ef"}};
+    Disco().file = {{"A.TXT", lungoCrLf},
+                    {"B.TXT",
+                     "ab\r\r\r\ncd\x1A"
+                     "ef"}};
     FileDos* f = ApriFile("A.TXT", "rt");
     std::string letto;
     char blocco[300];
