@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ with the tests (BUILD_TESTING)
+# Installs what is missing, checks that the C++ sources are as .clang-format
+# describes them, builds into build/ with the tests (BUILD_TESTING)
 # and runs every test through ctest, lintian on the Debian package among them;
 # then builds the unit tests again with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ and runs them there; last, it
@@ -13,7 +14,8 @@ for parola in "$@"; do
     cat <<EOF
 $uso
 Installs the Debian packages that are missing (with apt-get when run as root;
-otherwise prints the one line that installs them, and stops), builds the
+otherwise prints the one line that installs them, and stops), checks the
+C++ sources against .clang-format (clang-format -i FILE applies it), builds the
 programs and their tests into build/, and runs every test with ctest; then
 the unit tests again under AddressSanitizer and UBSan (build-asan/), then
 each fuzz target for M90_FUZZ_SECONDI seconds (20 unless set; build-fuzz/).
@@ -60,6 +62,29 @@ if [ "$(id -u)" -eq 0 ]; then
     exit $esito
   fi
 fi
+
+# ---- Format -----------------------------------------------------------------
+# The C++ sources as .clang-format describes them, checked before anything is
+# built: the files tracked by git (every file under the tree's own folders
+# where this is not a git checkout).
+if git -C "$radice" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t sorgenti < <(git -C "$radice" ls-files '*.cpp' '*.h' '*.hpp')
+else
+  mapfile -t sorgenti < <(find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print | sed 's|^\./||' | sort)
+fi
+[ ${#sorgenti[@]} -gt 0 ] || { echo "test.sh: no C++ sources found to check against .clang-format" >&2; exit 1; }
+esito=0
+errori=$(clang-format --dry-run --Werror "${sorgenti[@]}" 2>&1 >/dev/null) || esito=$?
+if [ $esito -ne 0 ]; then
+  fuori=$(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$errori" | sort -u | tr '\n' ' ')
+  if [ -n "$fuori" ]; then
+    echo "test.sh: not formatted as .clang-format says (clang-format -i FILE): ${fuori% }" >&2
+  else
+    echo "test.sh: clang-format failed: $(head -n 1 <<<"$errori")" >&2
+  fi
+  exit 1
+fi
+# ---- end of format ----------------------------------------------------------
 
 # ctest with every test it has (none found is a failure), then the reason
 # of each skip.

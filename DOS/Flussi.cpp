@@ -29,12 +29,12 @@ struct FileDos {
     bool testo;
     bool scrive;
     bool accoda;
-    bool creato;      // this open made the file
+    bool creato;  // this open made the file
     bool fine;
-    bool errore;      // a write or a read failed
-    bool chiudiRiga;  // its last line has no end: CR LF before the first byte
-    bool diretto;     // a byte other than LF goes straight into the buffer
-    bool allaFine;    // the handle's position is the file's end, as this stream left it
+    bool errore;        // a write or a read failed
+    bool chiudiRiga;    // its last line has no end: CR LF before the first byte
+    bool diretto;       // a byte other than LF goes straight into the buffer
+    bool allaFine;      // the handle's position is the file's end, as this stream left it
     unsigned visto;     // the disk's changes counted when it was left so
     int32_t lunghezza;  // of an appended file when it was opened
     int pieni;          // bytes in the buffer
@@ -159,7 +159,8 @@ bool UltimaRigaAperta(int maniglia, int32_t lunghezza, bool& allaFine) {
     unsigned char ultimo = '\n';
     int letti = 0;
     allaFine = false;
-    if (Dos::Sposta(maniglia, 0, lunghezza - 1, dove) != 0 || Dos::Leggi(maniglia, &ultimo, 1, letti) != 0 || letti != 1)
+    if (Dos::Sposta(maniglia, 0, lunghezza - 1, dove) != 0 || Dos::Leggi(maniglia, &ultimo, 1, letti) != 0 ||
+        letti != 1)
         return false;
     allaFine = true;
     return ultimo != '\n' && ultimo != FINE_TESTO;

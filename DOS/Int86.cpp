@@ -54,9 +54,7 @@ Bandiere Interruzione(int numero, const Registri& in, Registri& out) {
     case 0x20: return Chiama<0x20>(in, out);  // end of program, status 0
     case 0x21: return Chiama<0x21>(in, out);  // DOS, and the firmware's beep, volume and scanner
     case 0x31: return Chiama<0x31>(in, out);  // firmware: tone
-    default:
-        out = in;
-        return Bandiere{false, false};
+    default: out = in; return Bandiere{false, false};
     }
 }
 

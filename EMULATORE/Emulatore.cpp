@@ -77,9 +77,9 @@ uint8_t Byte(uint16_t cs, uint16_t ip) {
 // the table, the flags it gives back), then the rest, which a console byte
 // (INT 10h 0Eh: AL alone) does without.
 enum { RCs, RIp, RAx, RBx, RFlags, Primi, RCx = Primi, RDx, RSi, RDi, RDs, REs, Letti };
-const int RegistriLetti[Letti] = {UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX,
+const int RegistriLetti[Letti] = {UC_X86_REG_CS,    UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX,
                                   UC_X86_REG_FLAGS, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
-                                  UC_X86_REG_DI, UC_X86_REG_DS, UC_X86_REG_ES};
+                                  UC_X86_REG_DI,    UC_X86_REG_DS, UC_X86_REG_ES};
 
 void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     // Wide slots, zeroed: the value is the low 16 bits whatever width
@@ -96,7 +96,8 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     const bool istruzione = Byte(cs, uint16_t(ip - 2)) == 0xCD && Byte(cs, uint16_t(ip - 1)) == numero;
     if (!istruzione) {
         if (numero == 6) Guasto("invalid opcode", cs, ip);
-        if (numero == 3 && Byte(cs, uint16_t(ip - 1)) == 0xCC) Guasto("int 03h is not on the M90", cs, uint16_t(ip - 1));
+        if (numero == 3 && Byte(cs, uint16_t(ip - 1)) == 0xCC)
+            Guasto("int 03h is not on the M90", cs, uint16_t(ip - 1));
         Guasto("CPU exception %02Xh", cs, ip, numero);
     }
     const uint16_t chiamata = uint16_t(ip - 2);
@@ -113,12 +114,9 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     r.cf = flag & 0x0001;
     r.zf = flag & 0x0040;
     switch (Riga(int(numero), r)) {
-    case RigaM90::FunzioneAssente:
-        Guasto("int %02Xh function %02Xh is not on the M90", cs, chiamata, numero, r.ah());
-    case RigaM90::Assente:
-        Guasto("int %02Xh is not on the M90", cs, chiamata, numero);
-    default:
-        break;
+    case RigaM90::FunzioneAssente: Guasto("int %02Xh function %02Xh is not on the M90", cs, chiamata, numero, r.ah());
+    case RigaM90::Assente: Guasto("int %02Xh is not on the M90", cs, chiamata, numero);
+    default: break;
     }
     const unsigned char* inizio = corsa.e->Memoria();
     if (!InMemoria(int(numero), r, inizio, inizio + Emulatore::Dimensione))
@@ -126,14 +124,15 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     ServizioM90(*corsa.m, int(numero), r);
     // Back, in one batch, only what the service changed: a console byte
     // changes nothing.
-    const uint64_t dopo[] = {r.ax, r.bx, uint16_t((flag & ~0x0041) | (r.cf ? 0x0001 : 0) | (r.zf ? 0x0040 : 0)),
-                             r.cx, r.dx, r.si, r.di};
+    const uint64_t dopo[] = {
+        r.ax, r.bx, uint16_t((flag & ~0x0041) | (r.cf ? 0x0001 : 0) | (r.zf ? 0x0040 : 0)), r.cx, r.dx, r.si, r.di};
     const int indice[] = {RAx, RBx, RFlags, RCx, RDx, RSi, RDi};
     int cambiati[7];
     void* valori[7];
     int n = 0;
     for (int k = 0; k < (byteConsole ? 3 : 7); ++k)
-        if (dopo[k] != uint16_t(v[indice[k]])) cambiati[n] = RegistriLetti[indice[k]], valori[n++] = const_cast<uint64_t*>(&dopo[k]);
+        if (dopo[k] != uint16_t(v[indice[k]]))
+            cambiati[n] = RegistriLetti[indice[k]], valori[n++] = const_cast<uint64_t*>(&dopo[k]);
     if (n) uc_reg_write_batch(uc, cambiati, valori, n);
 }
 

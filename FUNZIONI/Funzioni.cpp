@@ -4,9 +4,7 @@
 
 namespace {
 
-signed char NelCampo(signed char valore, signed char massimo) {
-    return valore < 0 || valore > massimo ? 0 : valore;
-}
+signed char NelCampo(signed char valore, signed char massimo) { return valore < 0 || valore > massimo ? 0 : valore; }
 
 void Chiama(int numero, const Registri& in) {
     Registri out;

@@ -62,18 +62,18 @@ public:
 
     // What a transfer came to, for the status line.
     struct Esito {
-        bool interrotto = false;   // Esc
-        bool nonTrovato = false;   // no server program
-        bool nonAvviato = false;   // a PC came, no server could start
-        bool connesso = false;     // a PC came or talked to the server
-        bool copiaPresa = false;   // LETTURE.TXT went out whole
-        bool pcTolse = false;      // the PC took it away (RETRIEVE, DELETE)
-        bool copiaTolta = false;   // and so it went from the folder
-        long letture = 0;          // the readings in LETTURE.TXT
-        const char* altro = "";    // another offered file that went out whole
+        bool interrotto = false;  // Esc
+        bool nonTrovato = false;  // no server program
+        bool nonAvviato = false;  // a PC came, no server could start
+        bool connesso = false;    // a PC came or talked to the server
+        bool copiaPresa = false;  // LETTURE.TXT went out whole
+        bool pcTolse = false;     // the PC took it away (RETRIEVE, DELETE)
+        bool copiaTolta = false;  // and so it went from the folder
+        long letture = 0;         // the readings in LETTURE.TXT
+        const char* altro = "";   // another offered file that went out whole
         long lettureAltro = 0;
         const char* programma = "kermit";
-        long attesa = 0;           // seconds a PC was waited for
+        long attesa = 0;  // seconds a PC was waited for
     };
     void Concluso(Macchina& m, const Esito& e) const;
     // A file on its way: `inviati` of its `dimensione` bytes.

@@ -7,12 +7,12 @@
 struct FileDos;
 
 FileDos* ApriFile(const char* nome, const char* modo);
-int LeggiCarattere(FileDos* f);               // -1 at the end of the data
+int LeggiCarattere(FileDos* f);                       // -1 at the end of the data
 int LeggiBlocco(char* dati, int quanti, FileDos* f);  // bytes read, 0 at the end
-int ScriviCarattere(int c, FileDos* f);       // the byte written, or -1
+int ScriviCarattere(int c, FileDos* f);               // the byte written, or -1
 bool FineFile(FileDos* f);
-int ChiudiFile(FileDos* f);                   // 0: all written is on the disk
+int ChiudiFile(FileDos* f);  // 0: all written is on the disk
 // Remove and rename take plain files only, as a DOS file system has nothing
 // else: a folder, a link or a device under the name stays as it is.
-int RimuoviFile(const char* nome);            // 0: removed
+int RimuoviFile(const char* nome);                         // 0: removed
 int RinominaFile(const char* vecchio, const char* nuovo);  // 0: renamed, never replacing

@@ -39,23 +39,16 @@ void FormattaStampa(Uscita& scrivi, const char* formato, va_list argomenti) {
         }
         while (*p >= '0' && *p <= '9') larghezza = larghezza * 10 + (*p++ - '0');
         switch (*p) {
-        case 'c':
-            scrivi(static_cast<unsigned char>(va_arg(argomenti, int)));
-            break;
+        case 'c': scrivi(static_cast<unsigned char>(va_arg(argomenti, int))); break;
         case 's':
             for (const char* t = va_arg(argomenti, const char*); *t; ++t) scrivi(static_cast<unsigned char>(*t));
             break;
-        case 'd':
-            StampaNumero(scrivi, va_arg(argomenti, int), larghezza, zeri);
-            break;
-        case '%':
-            scrivi('%');
-            break;
+        case 'd': StampaNumero(scrivi, va_arg(argomenti, int), larghezza, zeri); break;
+        case '%': scrivi('%'); break;
         case '\0':
             --p;  // a lone '%' at the end prints nothing
             break;
-        default:
-            break;  // a directive the console does not know prints nothing
+        default: break;  // a directive the console does not know prints nothing
         }
     }
 }

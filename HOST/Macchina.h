@@ -42,7 +42,7 @@ class CodaTasti {
 public:
     static constexpr int Capienza = 64;
     void Metti(int codice);
-    int Prendi();  // the oldest key; only when not Vuota()
+    int Prendi();                                 // the oldest key; only when not Vuota()
     int Primo() const { return tasti_[primo_]; }  // the oldest key, left waiting; only when not Vuota()
     bool Vuota() const { return quanti_ == 0; }
     unsigned long Arrivati() const { return arrivati_; }
@@ -137,11 +137,11 @@ private:
 
     Ingresso* ingressi_[MaxIngressi] = {};
     unsigned long cambi_ = 0;
-    unsigned long vistaAlPoll_ = ~0UL;   // Versione() at the end of the last poll
-    unsigned long disegnata_ = ~0UL;     // Versione() when the picture was drawn
+    unsigned long vistaAlPoll_ = ~0UL;  // Versione() at the end of the last poll
+    unsigned long disegnata_ = ~0UL;    // Versione() when the picture was drawn
     long long ultimoDisegno_ = 0;
     int secondoLetto_ = -1;
-    bool oraLetta_ = false;              // the clock was read since the last poll
+    bool oraLetta_ = false;  // the clock was read since the last poll
 };
 
 // The one terminal this process runs on.

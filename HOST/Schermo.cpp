@@ -15,8 +15,7 @@ void Schermo::Posiziona(int colonna, int riga) {
     if (c != colonna_ || r != riga_) ++versione_;
     colonna_ = c;
     riga_ = r;
-    if (colonna_ == 1 && riga_ == 1)
-        prossimaRigaGrafica_ = 0;
+    if (colonna_ == 1 && riga_ == 1) prossimaRigaGrafica_ = 0;
 }
 
 void Schermo::Scorri() {
@@ -47,8 +46,7 @@ void Schermo::Scrivi(unsigned char c) {
 
 void Schermo::RigaGrafica(const unsigned char* byte32) {
     // Rows beyond the picture's height have nowhere to go.
-    if (prossimaRigaGrafica_ >= RigheGrafiche)
-        return;
+    if (prossimaRigaGrafica_ >= RigheGrafiche) return;
     std::memcpy(grafica_[prossimaRigaGrafica_++], byte32, ByteRigaGrafica);
     ++versione_;
 }

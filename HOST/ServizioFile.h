@@ -20,11 +20,11 @@ public:
         for (int c; n < quanti && (c = LeggiCarattere(f)) >= 0; ++n) dati[n] = static_cast<char>(c);
         return n;
     }
-    virtual int ScriviCarattere(int c, FileDos* f) = 0;             // -1: failed
+    virtual int ScriviCarattere(int c, FileDos* f) = 0;  // -1: failed
     virtual bool FineFile(FileDos* f) = 0;
     // Streams and handles alike. 0: every byte written is on the disk.
     virtual int Chiudi(FileDos* f) = 0;
-    virtual int Rimuovi(const char* nome) = 0;                      // 0: removed
+    virtual int Rimuovi(const char* nome) = 0;                         // 0: removed
     virtual int Rinomina(const char* vecchio, const char* nuovo) = 0;  // 0: renamed
     // The name is a plain file of the folder: no link, folder or device.
     virtual bool Piano(const char* nome) = 0;

@@ -8,6 +8,8 @@
 #include "../HOST/Registri.h"
 #include "Record.h"
 
+// The pages as the LCD shows them: one line of a table a line of the screen.
+// clang-format off
 static const char* const PaginaDati[8] = {
     "Inserimento DATI    ",
     "Codice :            ",
@@ -29,6 +31,7 @@ static const char* const PaginaErrore[8] = {
     "  aver selezionato  ",
     "il software coretto",
 };
+// clang-format on
 
 // Lines 3 and 4 of the page: the 24 places of a typed code.
 static const char* const CampoRiga3 = "____________________";

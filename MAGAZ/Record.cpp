@@ -7,9 +7,7 @@ namespace {
 
 // A byte that would end or break a line in a DOS text file: a record of the
 // file must stay exactly one line.
-char ByteDelRecord(char c) {
-    return c == '\n' || c == '\r' || c == 0x1A ? ' ' : c;
-}
+char ByteDelRecord(char c) { return c == '\n' || c == '\r' || c == 0x1A ? ' ' : c; }
 
 }  // namespace
 

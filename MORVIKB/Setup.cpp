@@ -17,6 +17,8 @@ static const char* const nm[12] = {
     "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre",
 };
 
+// The page as the LCD shows it: one line of the table a line of the screen.
+// clang-format off
 static const char* const PaginaSetup[8] = {
     "                \n",
     "                \n",
@@ -27,6 +29,7 @@ static const char* const PaginaSetup[8] = {
     " 6  Beep Volume \n",
     "7/8 Beep ON/OFF",
 };
+// clang-format on
 
 static const int SETTEMBRE = 8;
 
@@ -56,13 +59,13 @@ static void DisegnaOra(const std::tm& t, int* FineGiorno, int* FineData) {
     if (t.tm_mon == SETTEMBRE) {
         Anno = t.tm_year - 100;
         LarghezzaAnno = LarghezzaNumero(Anno, 2);
-        Stampa(" Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %02d", t.tm_hour, t.tm_min, t.tm_sec, Giorno, t.tm_mday,
-               Mese, Anno);
+        Stampa(" Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %02d", t.tm_hour, t.tm_min, t.tm_sec, Giorno, t.tm_mday, Mese,
+               Anno);
     } else {
         Anno = t.tm_year + 1900;
         LarghezzaAnno = LarghezzaNumero(Anno, 4);
-        Stampa(" Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %04d", t.tm_hour, t.tm_min, t.tm_sec, Giorno, t.tm_mday,
-               Mese, Anno);
+        Stampa(" Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %04d", t.tm_hour, t.tm_min, t.tm_sec, Giorno, t.tm_mday, Mese,
+               Anno);
     }
     // "  Data: " and the day; the day of the month, the month and the year.
     int Fine2 = 8 + int(std::strlen(Giorno));
@@ -84,8 +87,10 @@ void VisualizzaSetup(short* ContaVolume) {
     while (Tasto != TASTO_F4 && Tasto != TASTO_ESC) {
         if (TastoPremuto()) {
             Tasto = short(LeggiTasto());
-            if (Tasto == TASTO_7) BuzzerControl(1);
-            else if (Tasto == TASTO_8) BuzzerControl(0);
+            if (Tasto == TASTO_7)
+                BuzzerControl(1);
+            else if (Tasto == TASTO_8)
+                BuzzerControl(0);
             else if (Tasto == TASTO_6) {
                 signed char Livello = static_cast<signed char>(*ContaVolume % 3);
                 ++*ContaVolume;

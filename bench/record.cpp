@@ -120,8 +120,9 @@ int main(int argc, char** argv) {
     }
     double mRecord = Mediana(record), mDiretto = Mediana(diretto);
     double rAppend = mRecord / mDiretto;
-    std::printf("append: ScriviRecord %.1f us, open+write+fsync+close %.1f us (medians of %d), ratio %.2f (target <= 1.3)\n",
-                mRecord * 1e6, mDiretto * 1e6, giri, rAppend);
+    std::printf(
+        "append: ScriviRecord %.1f us, open+write+fsync+close %.1f us (medians of %d), ratio %.2f (target <= 1.3)\n",
+        mRecord * 1e6, mDiretto * 1e6, giri, rAppend);
     if (ContaRecord("LETTURE.TXT", '\n') != giri + 1) riuscito = false;
     unlink("LETTURE.TXT");
     unlink("DIRETTO.TXT");
@@ -140,8 +141,9 @@ int main(int argc, char** argv) {
     }
     double mConta = Mediana(conta), mWc = Mediana(wc);
     double rConta = mConta / mWc;
-    std::printf("count: ContaRecord %.1f ms, wc -l %.1f ms (medians of 9, 1,000,000 records, 16 MB), ratio %.2f (targets < 100 ms, <= 4)\n",
-                mConta * 1e3, mWc * 1e3, rConta);
+    std::printf(
+        "count: ContaRecord %.1f ms, wc -l %.1f ms (medians of 9, 1,000,000 records, 16 MB), ratio %.2f (targets < 100 ms, <= 4)\n",
+        mConta * 1e3, mWc * 1e3, rConta);
 
     ScriviFileDiRecord("POCHI.TXT", 10);
     long piccolo = MemoriaConteggio("POCHI.TXT"), grande = MemoriaConteggio("LETTURE.TXT");

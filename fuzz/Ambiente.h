@@ -27,12 +27,12 @@ inline Banco& BancoFuzz() {
 }
 
 // A broken invariant is a crash to the fuzzer: it keeps the input.
-#define VERIFICA(cond)                                                              \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
+#define VERIFICA(cond)                                                                        \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
             std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                           \
-        }                                                                           \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (0)
 
 inline void Togli(const char* nome) { unlink(nome); }

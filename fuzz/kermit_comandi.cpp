@@ -21,8 +21,7 @@ namespace {
 // The rule, told apart from the builder's own.
 bool Ammesso(const std::string& linea) {
     if (linea.empty() || linea.size() > 200) return false;
-    const std::string ammessi =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@";
+    const std::string ammessi = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:@";
     for (char c : linea)
         if (ammessi.find(c) == std::string::npos) return false;
     return true;
@@ -69,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     linea = linea.c_str();  // up to the first zero byte
 
     std::string testo = "gia scritto";
-    bool preso = KermitPC::Comandi(testo, "/tmp/m90-kermit-AbC123/registro", seriale ? linea.c_str() : nullptr, velocita, timeout);
+    bool preso = KermitPC::Comandi(testo, "/tmp/m90-kermit-AbC123/registro", seriale ? linea.c_str() : nullptr,
+                                   velocita, timeout);
     if (seriale && !Ammesso(linea)) {
         Controlla(!preso, "a line outside the rule was taken");
         Controlla(testo.empty(), "a refused line left text behind");
@@ -79,16 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
 
     std::vector<std::string> attesi = {"log transactions /tmp/m90-kermit-AbC123/registro"};
     if (seriale) {
-        for (const char* c : {"set modem type none", "", "", "set carrier-watch off", "set flow none"}) attesi.push_back(c);
+        for (const char* c : {"set modem type none", "", "", "set carrier-watch off", "set flow none"})
+            attesi.push_back(c);
         attesi[2] = "set line " + linea;
         attesi[3] = "set speed " + std::to_string(velocita);
     } else {
         attesi.push_back("set reliable on");
         attesi.push_back("set streaming on");
     }
-    for (const char* c : {"set root .", "disable all", "enable get", "enable retrieve", "enable delete",
-                          "enable directory", "enable finish", "enable bye", "set file type binary",
-                          "set transfer mode manual", "set file patterns off"})
+    for (const char* c :
+         {"set root .", "disable all", "enable get", "enable retrieve", "enable delete", "enable directory",
+          "enable finish", "enable bye", "set file type binary", "set transfer mode manual", "set file patterns off"})
         attesi.push_back(c);
     std::vector<std::string> pezzi = Taglia(testo);
     if (seriale) {
@@ -100,9 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
         Controlla(Numero(pezzi[p + 2], "set send timeout ", " fixed", 1, 3600) &&
                       Numero(pezzi[p + 3], "set receive timeout ", "", 1, 94),
                   "a wait out of bounds");
-        for (const std::string& c : {pezzi[p], std::string("set window 4"), pezzi[p + 2], pezzi[p + 3],
-                                     std::string("set control unprefixed 10 13"),
-                                     std::string("set send end-of-packet 30"), std::string("set receive end-of-packet 30")})
+        for (const std::string& c :
+             {pezzi[p], std::string("set window 4"), pezzi[p + 2], pezzi[p + 3],
+              std::string("set control unprefixed 10 13"), std::string("set send end-of-packet 30"),
+              std::string("set receive end-of-packet 30")})
             attesi.push_back(c);
     } else {
         attesi.push_back("set receive packet-length 9024");

@@ -47,8 +47,7 @@ void Confronta(const Schermo& s, const Modello& m) {
     VERIFICA(s.Colonna() >= 1 && s.Colonna() <= Schermo::Colonne);
     VERIFICA(s.Riga() >= 1 && s.Riga() <= Schermo::Righe);
     VERIFICA(s.Colonna() == m.colonna && s.Riga() == m.riga);
-    for (int r = 1; r <= Schermo::Righe; ++r)
-        VERIFICA(std::memcmp(s.Linea(r), m.celle[r - 1], Schermo::Colonne) == 0);
+    for (int r = 1; r <= Schermo::Righe; ++r) VERIFICA(std::memcmp(s.Linea(r), m.celle[r - 1], Schermo::Colonne) == 0);
 }
 
 // Text around a directive: any byte but the zero that ends the format and
@@ -111,9 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
             atteso.Posiziona(colonna, riga);
             break;
         }
-        case 1:
-            Stampa1(in, atteso);
-            break;
+        case 1: Stampa1(in, atteso); break;
         case 2: {
             // The logo's rows go to the picture, beside the cells.
             unsigned char riga[Schermo::ByteRigaGrafica];

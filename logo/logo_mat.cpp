@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
                 std::fclose(in);
                 return Errore(argv[1], numero, "a pixel is '#' (dark) or '.' (light)");
             }
-            if (linea[p] == '#') immagine[riga][p / 8] = static_cast<unsigned char>(immagine[riga][p / 8] | (0x80 >> (p % 8)));
+            if (linea[p] == '#')
+                immagine[riga][p / 8] = static_cast<unsigned char>(immagine[riga][p / 8] | (0x80 >> (p % 8)));
         }
         ++riga;
     }

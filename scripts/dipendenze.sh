@@ -10,7 +10,8 @@
 #          finds its library dependencies), lintian (Debian's checks of it),
 #          python3-xlsxwriter (the office script's workbook) and
 #          python3-openpyxl (reads the workbook back), fusefat and
-#          dosfstools (a FAT disk of the tests)
+#          dosfstools (a FAT disk of the tests), clang-format (the sources
+#          as .clang-format describes them)
 #   dos:   g++-multilib (the 32-bit headers that g++ -m16 needs for the
 #          terminal's .COM programs) and libunicorn-dev (the emulated
 #          terminal's CPU); the tests add dosbox (a DOS that we did not
@@ -19,7 +20,7 @@
 M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libasound2-dev ckermit"
 M90_PACCHETTI_DOS="g++-multilib libunicorn-dev"
 M90_PACCHETTI_DOS_TEST="dosbox"
-M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace python3-xlsxwriter python3-openpyxl fusefat dosfstools"
+M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace python3-xlsxwriter python3-openpyxl fusefat dosfstools clang-format"
 
 # The line that installs $@ as printed, for a user who is not root: sudo
 # where it is installed, else su (a minimal Debian has no sudo). The list is

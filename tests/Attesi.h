@@ -32,7 +32,7 @@ inline const char* const PaginaDati[8] = {
 };
 inline const char* const PaginaErrore[8] = {
     " *** ATTENZIONE *** ", "  Ora \x8A necessario  ", "uscire dal programma", "Per il riavvio succ.",
-    " scegliere  1.RUN e ", " dare ENT SCAN dopo ", "  aver selezionato  ", "il software coretto",
+    " scegliere  1.RUN e ", " dare ENT SCAN dopo ",    "  aver selezionato  ", "il software coretto",
 };
 inline const char* const PaginaCancella[8] = {
     "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
@@ -54,6 +54,8 @@ inline const char* const PaginaCancellati[8] = {
     "                    ",
     "                   ",
 };
+// The page as the LCD shows it: one line of the table a line of the screen.
+// clang-format off
 inline const char* const PaginaSetup[8] = {
     "                \n",
     "                \n",
@@ -64,7 +66,8 @@ inline const char* const PaginaSetup[8] = {
     " 6  Beep Volume \n",
     "7/8 Beep ON/OFF",
 };
-inline const char* const Giorni[7] = {"Domenica", "Luned\x8D", "Marted\x8D", "Mercoled\x8D",
+// clang-format on
+inline const char* const Giorni[7] = {"Domenica",   "Luned\x8D",  "Marted\x8D", "Mercoled\x8D",
                                       "Gioved\x8D", "Venerd\x8D", "Sabato"};
 inline const char* const Mesi[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
                                      "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
@@ -115,7 +118,8 @@ inline std::string Record(const std::array<unsigned char, 130>& buffer) {
 // bytes, the rest zero.
 inline std::string Record(const std::string& codice) {
     std::array<unsigned char, 130> buffer{};
-    for (size_t i = 0; i < codice.size() && i < buffer.size() - 1; ++i) buffer[i] = static_cast<unsigned char>(codice[i]);
+    for (size_t i = 0; i < codice.size() && i < buffer.size() - 1; ++i)
+        buffer[i] = static_cast<unsigned char>(codice[i]);
     return Record(buffer);
 }
 

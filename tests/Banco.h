@@ -51,7 +51,9 @@ public:
     }
     void Azione(std::function<void(Macchina&)> a) { copione.push_back({-1, std::move(a)}); }
     // Time passes with nothing pressed: the keys after it were not waiting yet.
-    void Pausa() { Azione([](Macchina&) {}); }
+    void Pausa() {
+        Azione([](Macchina&) {});
+    }
 
     void Disegna(const Macchina&) override { ++aggiornamenti; }
     void Tono(Macchina&, int passo, int durata) override { toni.emplace_back(passo, durata); }

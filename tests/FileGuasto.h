@@ -33,7 +33,17 @@
 class FileGuasto : public ServizioFile {
 public:
     enum Operazione {
-        ApreRb, ApreRt, ApreWt, ApreAt, Legge, Scrive, Chiude, CambiaNome, Rimuove, Sincronizza, Operazioni
+        ApreRb,
+        ApreRt,
+        ApreWt,
+        ApreAt,
+        Legge,
+        Scrive,
+        Chiude,
+        CambiaNome,
+        Rimuove,
+        Sincronizza,
+        Operazioni
     };
     static constexpr long Sempre = 0;
 
@@ -170,8 +180,8 @@ private:
         bool attivo = false;
         bool daLi = false;  // from the n-th call on
         long chiamata = Sempre;
-        long viste = 0;     // calls that matched since the fault was set
-        std::string nome;   // empty: any file
+        long viste = 0;    // calls that matched since the fault was set
+        std::string nome;  // empty: any file
     };
     struct Conta {
         long chiamate = 0;

@@ -34,7 +34,15 @@ using attesi::PaginaMenu;
 using attesi::PaginaSetup;
 using attesi::Record;
 
-enum : int { BS = TASTO_BACKSPACE, ENTER = TASTO_ENTER, ESC = TASTO_ESC, F1 = TASTO_F1, F2 = TASTO_F2, F3 = TASTO_F3, F4 = TASTO_F4 };
+enum : int {
+    BS = TASTO_BACKSPACE,
+    ENTER = TASTO_ENTER,
+    ESC = TASTO_ESC,
+    F1 = TASTO_F1,
+    F2 = TASTO_F2,
+    F3 = TASTO_F3,
+    F4 = TASTO_F4
+};
 
 // The 8 x 20 console: a character goes to the cursor, which moves on and
 // wraps after column 20; "\n" goes to column 1 of the next line; a
@@ -269,17 +277,14 @@ private:
             scanner = true;
             pagina = Pagina::Dati;
             return;
-        case F3:
-            return Trasmissione(pc);
-        case F2:
-            return Cancellazione();
+        case F3: return Trasmissione(pc);
+        case F2: return Cancellazione();
         case ESC:
             lcd.Pagina(PaginaMenu);
             cursore = false, fontGrande = true;
             pagina = Pagina::Spento;
             return;
-        default:
-            return AlMenu();
+        default: return AlMenu();
         }
     }
 
@@ -429,11 +434,13 @@ private:
     void DisegnaOrologio() {
         char testo[96];
         if (ora.tm_mon == 8)
-            std::snprintf(testo, sizeof testo, " Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %02d", ora.tm_hour, ora.tm_min,
-                          ora.tm_sec, Giorni[ora.tm_wday], ora.tm_mday, Mesi[ora.tm_mon], ora.tm_year - 100);
+            std::snprintf(testo, sizeof testo, " Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %02d", ora.tm_hour,
+                          ora.tm_min, ora.tm_sec, Giorni[ora.tm_wday], ora.tm_mday, Mesi[ora.tm_mon],
+                          ora.tm_year - 100);
         else
-            std::snprintf(testo, sizeof testo, " Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %04d", ora.tm_hour, ora.tm_min,
-                          ora.tm_sec, Giorni[ora.tm_wday], ora.tm_mday, Mesi[ora.tm_mon], ora.tm_year + 1900);
+            std::snprintf(testo, sizeof testo, " Ora: %02d:%02d:%02d\n  Data: %s\n%02d %s %04d", ora.tm_hour,
+                          ora.tm_min, ora.tm_sec, Giorni[ora.tm_wday], ora.tm_mday, Mesi[ora.tm_mon],
+                          ora.tm_year + 1900);
         lcd.Posiziona(1, 1);
         lcd.Stampa(testo);
         // A clock line shorter than the one drawn before it on this visit

@@ -18,7 +18,6 @@ void Scansione(BancoCon<T>& b, const std::string& codice) {
 // Checks one LCD line at this point of the script.
 template <class T>
 void VerificaLinea(BancoCon<T>& b, int riga, const std::string& atteso, const char* dove) {
-    b.terminale.Azione([riga, atteso, dove](Macchina& m) {
-        EXPECT_EQ(LineaDi(m, riga), atteso) << "line " << riga << " " << dove;
-    });
+    b.terminale.Azione(
+        [riga, atteso, dove](Macchina& m) { EXPECT_EQ(LineaDi(m, riga), atteso) << "line " << riga << " " << dove; });
 }

@@ -41,13 +41,16 @@ struct Caso {
     const char* nome;
     std::string file;  // LETTURE.TXT before; "-": no file
     std::function<void(Banco&)> copione;
-    std::string atteso;  // LETTURE.TXT after; "-": no file
+    std::string atteso;                              // LETTURE.TXT after; "-": no file
     std::vector<std::pair<int, std::string>> linee;  // LCD lines at the end
 };
 
 }  // namespace
 
 TEST(Acquisizione, SessioniDiTastiEScansioni) {
+    // Laid out by hand, a case a line where it fits; a literal is split where a hex
+    // escape would take in the next character.
+    // clang-format off
     const Caso casi[] = {
         {"no readings file: [0000], the first scan creates it",
          "-",
@@ -170,6 +173,7 @@ TEST(Acquisizione, SessioniDiTastiEScansioni) {
          Record("\x1B[2J\x07\x01"),
          {{5, Riga("\x1B[2J\x07\x01")}}},
     };
+    // clang-format on
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Banco b;

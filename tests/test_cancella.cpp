@@ -70,9 +70,7 @@ const Insieme QuattroGenerazioni = {
 
 // Runs the operation with the keys given; false when it wanted more, or
 // did not return.
-bool Cancella(Banco& b) {
-    return b.Esegui(CancellaDatiMagazzino) == Uscita::Ritorno() && b.terminale.copione.empty();
-}
+bool Cancella(Banco& b) { return b.Esegui(CancellaDatiMagazzino) == Uscita::Ritorno() && b.terminale.copione.empty(); }
 
 }  // namespace
 
@@ -103,23 +101,35 @@ TEST(Cancella, Rotazione) {
         {"nessuna generazione", {{"LETTURE.TXT", "R\r\n"}}, {{"LETTURE.000", "R\r\n"}}},
         {"quattro generazioni",
          QuattroGenerazioni,
-         {{"LETTURE.000", "R1\r\nR2\r\n"}, {"LETTURE.001", "G0\r\n"}, {"LETTURE.002", "G1\r\n"},
+         {{"LETTURE.000", "R1\r\nR2\r\n"},
+          {"LETTURE.001", "G0\r\n"},
+          {"LETTURE.002", "G1\r\n"},
           {"LETTURE.003", "G2\r\n"}}},
         {"manca LETTURE.001",
-         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.002", "G2\r\n"},
-          {"LETTURE.003", "G3\r\n"}},
+         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.002", "G2\r\n"}, {"LETTURE.003", "G3\r\n"}},
          {{"LETTURE.000", "R\r\n"}, {"LETTURE.001", "G0\r\n"}, {"LETTURE.003", "G2\r\n"}}},
         {"LETTURE.003 non si rimuove: niente si sposta",
-         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.001", "G1\r\n"},
-          {"LETTURE.002", "G2\r\n"}, {"LETTURE.003", Cartella + "G3"}},
-         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.001", "G1\r\n"},
-          {"LETTURE.002", "G2\r\n"}, {"LETTURE.003", Cartella + "G3"}}},
-        {"LETTURE.003 non si rimuove, manca LETTURE.001: sotto il buco si sposta",
-         {{"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.002", "G2\r\n"},
+         {{"LETTURE.TXT", "R\r\n"},
+          {"LETTURE.000", "G0\r\n"},
+          {"LETTURE.001", "G1\r\n"},
+          {"LETTURE.002", "G2\r\n"},
           {"LETTURE.003", Cartella + "G3"}},
-         {{"LETTURE.000", "R\r\n"}, {"LETTURE.001", "G0\r\n"}, {"LETTURE.002", "G2\r\n"},
+         {{"LETTURE.TXT", "R\r\n"},
+          {"LETTURE.000", "G0\r\n"},
+          {"LETTURE.001", "G1\r\n"},
+          {"LETTURE.002", "G2\r\n"},
           {"LETTURE.003", Cartella + "G3"}}},
-        {"LETTURE.TXT vuoto", {{"LETTURE.TXT", ""}, {"LETTURE.001", "G1\r\n"}},
+        {"LETTURE.003 non si rimuove, manca LETTURE.001: sotto il buco si sposta",
+         {{"LETTURE.TXT", "R\r\n"},
+          {"LETTURE.000", "G0\r\n"},
+          {"LETTURE.002", "G2\r\n"},
+          {"LETTURE.003", Cartella + "G3"}},
+         {{"LETTURE.000", "R\r\n"},
+          {"LETTURE.001", "G0\r\n"},
+          {"LETTURE.002", "G2\r\n"},
+          {"LETTURE.003", Cartella + "G3"}}},
+        {"LETTURE.TXT vuoto",
+         {{"LETTURE.TXT", ""}, {"LETTURE.001", "G1\r\n"}},
          {{"LETTURE.000", ""}, {"LETTURE.002", "G1\r\n"}}},
     };
     for (const Caso& caso : casi) {
@@ -147,8 +157,8 @@ TEST(Cancella, TreCancellazioniDiFila) {
         b.terminale.Tasti({'1', 'x'});
         ASSERT_TRUE(Cancella(b));
     }
-    EXPECT_EQ(Stato(), (Insieme{{"LETTURE.000", letture[2]}, {"LETTURE.001", letture[1]},
-                                {"LETTURE.002", letture[0]}}));
+    EXPECT_EQ(Stato(),
+              (Insieme{{"LETTURE.000", letture[2]}, {"LETTURE.001", letture[1]}, {"LETTURE.002", letture[0]}}));
     EXPECT_NE(letture[0], letture[1]);
 }
 
@@ -214,9 +224,7 @@ TEST(Cancella, DalMenuConF2) {
     b.terminale.Azione([](Macchina& m) { EXPECT_EQ(SchermataDi(m), Conferma); });
     // ESC on the confirmation is taken by it; the next one ends the program.
     b.terminale.Tasti({27});
-    b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(LineaDi(m, 7), attesi::PaginaMenu[6]);
-    });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(LineaDi(m, 7), attesi::PaginaMenu[6]); });
     b.terminale.Tasti({27});
     EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_TRUE(b.terminale.copione.empty());
@@ -234,8 +242,8 @@ void AnnotaRimozioniERinomine(FileGuasto& file) {
 std::vector<std::string> Fatti(const FileGuasto& file) {
     std::vector<std::string> fatti;
     for (const auto& c : file.diario)
-        fatti.push_back((c.op == FileGuasto::Rimuove ? "remove " + c.nome : "rename " + c.nome + " " + c.nuovo) +
-                        " " + std::to_string(c.esito));
+        fatti.push_back((c.op == FileGuasto::Rimuove ? "remove " + c.nome : "rename " + c.nome + " " + c.nuovo) + " " +
+                        std::to_string(c.esito));
     return fatti;
 }
 
@@ -263,8 +271,7 @@ TEST(Cancella, UnoSpegnimentoPerdeSoloLaGenerazionePiuVecchia) {
         {"LETTURE.TXT", "R\r\n"}, {"LETTURE.000", "G0\r\n"}, {"LETTURE.002", "G2\r\n"}, {"LETTURE.003", "G3\r\n"}};
     for (const Insieme* prima : {&QuattroGenerazioni, &conBuco}) {
         for (int passi = 0; passi <= 5; ++passi) {
-            SCOPED_TRACE("spento dopo " + std::to_string(passi) + " passi, " + std::to_string(prima->size()) +
-                         " file");
+            SCOPED_TRACE("spento dopo " + std::to_string(passi) + " passi, " + std::to_string(prima->size()) + " file");
             CartellaTemporanea cartella;
             Prepara(*prima);
             pid_t figlio = fork();

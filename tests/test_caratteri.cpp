@@ -57,9 +57,9 @@ TEST(Caratteri, CaratteriDellePagine) {
         unsigned char byte;
         const char* utf8;
         char ascii;
-    } casi[] = {{0xC9, "╔", '+'}, {0xCD, "═", '='}, {0xBB, "╗", '+'}, {0xBA, "║", '|'}, {0xC8, "╚", '+'},
-                {0xBC, "╝", '+'}, {0x8A, "è", 'e'}, {0x8D, "ì", 'i'},  {0x1B, "←", '<'}, {0x00, " ", ' '},
-                {0xFF, "\u00A0", ' '}};
+    } casi[] = {{0xC9, "╔", '+'}, {0xCD, "═", '='}, {0xBB, "╗", '+'},     {0xBA, "║", '|'},
+                {0xC8, "╚", '+'}, {0xBC, "╝", '+'}, {0x8A, "è", 'e'},     {0x8D, "ì", 'i'},
+                {0x1B, "←", '<'}, {0x00, " ", ' '}, {0xFF, "\u00A0", ' '}};
     for (const auto& c : casi) {
         EXPECT_STREQ(Cp437Utf8(c.byte), c.utf8) << int(c.byte);
         EXPECT_EQ(Cp437Ascii(c.byte), c.ascii) << int(c.byte);
@@ -67,6 +67,8 @@ TEST(Caratteri, CaratteriDellePagine) {
 }
 
 TEST(Caratteri, Tasti) {
+    // Two cases a line, those with a note one a line.
+    // clang-format off
     struct {
         bool speciale;
         unsigned long c;
@@ -89,5 +91,6 @@ TEST(Caratteri, Tasti) {
         {false, 0x2190, TastoIgnorato},  // ← would arrive as Esc
         {false, 1, TastoIgnorato},          {false, 0x85, TastoIgnorato},
     };
+    // clang-format on
     for (const auto& c : casi) EXPECT_EQ(CodiceTasto(c.speciale, c.c), c.codice) << c.speciale << " " << c.c;
 }

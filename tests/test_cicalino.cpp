@@ -50,10 +50,13 @@ struct Suono {
     Suono() {
         const std::string& d = cartella.percorso;
         ScriviTutto(d + "/ponte.sh", "[ -e '" + d + "/guasto' ] && exit 0\nexec cat >>'" + d + "/ponte.raw'\n");
-        ScriviTutto(d + "/asound.conf",
-                    "<" + std::string(snd_config_topdir()) + "/alsa.conf>\n"
-                    "pcm.m90prova { type file slave.pcm null file \"" + d + "/prova.raw\" format raw truncate false }\n"
-                    "pcm.m90ponte { type file slave.pcm null file \"|sh " + d + "/ponte.sh\" format raw }\n");
+        ScriviTutto(d + "/asound.conf", "<" + std::string(snd_config_topdir()) +
+                                            "/alsa.conf>\n"
+                                            "pcm.m90prova { type file slave.pcm null file \"" +
+                                            d +
+                                            "/prova.raw\" format raw truncate false }\n"
+                                            "pcm.m90ponte { type file slave.pcm null file \"|sh " +
+                                            d + "/ponte.sh\" format raw }\n");
         setenv("ALSA_CONFIG_PATH", (d + "/asound.conf").c_str(), 1);
     }
     ~Suono() {
@@ -317,7 +320,8 @@ TEST(Cicalino, IlDispositivoSiChiudeQuandoTace) {
 
 TEST(Cicalino, UnTuboChiusoLasciaIlProgrammaMutoConLAvviso) {
     // SIGPIPE as the program has it: ending the process.
-    struct sigaction predefinito {}, prima {};
+    struct sigaction predefinito {};
+    struct sigaction prima {};
     predefinito.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &predefinito, &prima);
     {
@@ -371,10 +375,18 @@ TEST(Cicalino, LImpostazioneM90Audio) {
         const char* dispositivo;
     };
     const Caso casi[] = {
-        {nullptr, true, "default"},      {"default", true, "default"},      {"none", true, "none"},
-        {"null", true, "null"},          {"hw:0,0", true, "hw:0,0"},        {"plughw:CARD=X", true, "plughw:CARD=X"},
-        {"sysdefault", true, "sysdefault"}, {"m90prova", true, "m90prova"}, {"m90nessuno", false, nullptr},
-        {"m90nessuno:1", false, nullptr}, {"", false, nullptr},            {":0", false, nullptr},
+        {nullptr, true, "default"},
+        {"default", true, "default"},
+        {"none", true, "none"},
+        {"null", true, "null"},
+        {"hw:0,0", true, "hw:0,0"},
+        {"plughw:CARD=X", true, "plughw:CARD=X"},
+        {"sysdefault", true, "sysdefault"},
+        {"m90prova", true, "m90prova"},
+        {"m90nessuno", false, nullptr},
+        {"m90nessuno:1", false, nullptr},
+        {"", false, nullptr},
+        {":0", false, nullptr},
     };
     for (const Caso& c : casi) {
         if (c.valore)

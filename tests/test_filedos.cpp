@@ -72,6 +72,9 @@ TEST(FileDos, LetturaDiTestoEBinaria) {
             if (c != '\r') t += c;
         return t;
     };
+    // Laid out by hand, a case a line where it fits; a literal is split where a hex
+    // escape would take in the next character.
+    // clang-format off
     const Caso casi[] = {
         {"CR dropped everywhere", "a\r\nb\rc\r\r\n", "a\nbc\n"},
         {"0x1A ends the data", "a\r\nb\x1A" "c\r\n\x1A", "a\nb"},
@@ -81,6 +84,7 @@ TEST(FileDos, LetturaDiTestoEBinaria) {
         {"long, across many blocks", lungo + "\x1A" "tail", SenzaCR(lungo)},
         {"CR bytes anywhere", sparso, SenzaCR(sparso)},
     };
+    // clang-format on
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Banco b;
@@ -127,8 +131,8 @@ TEST(FileDos, SoloNomi83NellaCartellaCorrente) {
     ScriviTutto("A.TXT", "x");
     mkdir("CARTELLA", 0755);
     ScriviTutto("CARTELLA/DENTRO.TXT", "y");
-    for (const char* nome : {"", ".", "..", "A.", ".TXT", "NOVECARAT.TXT", "A.TXTX", "A.B.C", "A B.TXT",
-                             "../A.TXT", "CARTELLA/DENTRO.TXT", "C:A.TXT", "\\A.TXT", "A\t.TXT"}) {
+    for (const char* nome : {"", ".", "..", "A.", ".TXT", "NOVECARAT.TXT", "A.TXTX", "A.B.C", "A B.TXT", "../A.TXT",
+                             "CARTELLA/DENTRO.TXT", "C:A.TXT", "\\A.TXT", "A\t.TXT"}) {
         SCOPED_TRACE(nome);
         for (const char* modo : {"rb", "rt", "wt", "at"}) EXPECT_EQ(ApriFile(nome, modo), nullptr) << modo;
         EXPECT_EQ(RimuoviFile(nome), -1);

@@ -21,11 +21,10 @@ namespace {
 
 constexpr int F1 = TASTO_F1, F2 = TASTO_F2, F3 = TASTO_F3, Esc = TASTO_ESC;
 
-const char* const NomiOperazioni[FileGuasto::Operazioni] = {
-    "open rb", "open rt", "open wt", "open at", "read", "write", "close", "rename", "remove", "sync"};
+const char* const NomiOperazioni[FileGuasto::Operazioni] = {"open rb", "open rt", "open wt", "open at", "read",
+                                                            "write",   "close",   "rename",  "remove",  "sync"};
 
-const char* const Nomi[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTURE.002",
-                            "LETTURE.003", "LETTURE.OK"};
+const char* const Nomi[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTURE.002", "LETTURE.003", "LETTURE.OK"};
 
 // The line of one code in this program's layout, line end included.
 using attesi::Record;
@@ -64,14 +63,14 @@ bool Righe(const std::string& dati, std::vector<std::string>& righe, std::string
 
 // What one session found on disk and on the screen.
 struct Esito {
-    bool fatale = false;       // ended on the fatal page with status 0
-    bool finito = false;       // ended by ESC at the menu
-    std::string problema;      // anything else: the script ran out, a stray status
+    bool fatale = false;                  // ended on the fatal page with status 0
+    bool finito = false;                  // ended by ESC at the menu
+    std::string problema;                 // anything else: the script ran out, a stray status
     std::vector<std::string> confermati;  // codes the screen showed as recorded
     int trasferimenti = 0;
-    std::string offerto;       // what the PC found under LETTURE.TXT
+    std::string offerto;  // what the PC found under LETTURE.TXT
     bool offertoPresente = false;
-    bool preso = false;        // and took it away: those readings are the PC's now
+    bool preso = false;  // and took it away: those readings are the PC's now
 };
 
 const std::vector<std::string> PaginaErrore = attesi::SulloSchermo(attesi::PaginaErrore);
@@ -94,10 +93,10 @@ enum class Sessione { Acquisizione, Cancellazione, TrasmissioneGet, Trasmissione
 
 const char* NomeSessione(Sessione s) {
     switch (s) {
-        case Sessione::Acquisizione: return "acquisition";
-        case Sessione::Cancellazione: return "deletion";
-        case Sessione::TrasmissioneGet: return "transmission, PC keeps the copy";
-        case Sessione::TrasmissioneRetrieve: return "transmission, PC removes the copy";
+    case Sessione::Acquisizione: return "acquisition";
+    case Sessione::Cancellazione: return "deletion";
+    case Sessione::TrasmissioneGet: return "transmission, PC keeps the copy";
+    case Sessione::TrasmissioneRetrieve: return "transmission, PC removes the copy";
     }
     return "";
 }
@@ -121,30 +120,28 @@ Esito Esegui(Banco& b, Sessione s) {
     for (const auto& [nome, dati] : Partenza()) ScriviTutto(nome, dati);
     b.terminale.Pausa();
     switch (s) {
-        case Sessione::Acquisizione:
-            b.terminale.Tasti({F1});
-            b.terminale.Pausa();  // the start's look for a waiting key
-            for (const auto& codice : Scansioni) {
-                Scansione(b, codice);
-                // The next wait comes after the record and the page: what the
-                // page shows now has been acknowledged.
-                b.terminale.Azione([&esito](Macchina& m) {
-                    std::string titolo = LineaDi(m, 1);
-                    std::string mostrato(reinterpret_cast<const char*>(m.schermo.Linea(5)), 40);
-                    if (titolo == attesi::PaginaDati[0] && !Spazi(mostrato).empty())
-                        esito.confermati.push_back(Spazi(mostrato));
-                });
-            }
-            b.terminale.Tasti({Esc});
-            break;
-        case Sessione::Cancellazione:
-            b.terminale.Tasti({F2, '1', 'x'});
-            break;
-        case Sessione::TrasmissioneGet:
-        case Sessione::TrasmissioneRetrieve:
-            // The deletion prompt follows in the same pass: '1' rotates.
-            b.terminale.Tasti({F3, '1', 'x'});
-            break;
+    case Sessione::Acquisizione:
+        b.terminale.Tasti({F1});
+        b.terminale.Pausa();  // the start's look for a waiting key
+        for (const auto& codice : Scansioni) {
+            Scansione(b, codice);
+            // The next wait comes after the record and the page: what the
+            // page shows now has been acknowledged.
+            b.terminale.Azione([&esito](Macchina& m) {
+                std::string titolo = LineaDi(m, 1);
+                std::string mostrato(reinterpret_cast<const char*>(m.schermo.Linea(5)), 40);
+                if (titolo == attesi::PaginaDati[0] && !Spazi(mostrato).empty())
+                    esito.confermati.push_back(Spazi(mostrato));
+            });
+        }
+        b.terminale.Tasti({Esc});
+        break;
+    case Sessione::Cancellazione: b.terminale.Tasti({F2, '1', 'x'}); break;
+    case Sessione::TrasmissioneGet:
+    case Sessione::TrasmissioneRetrieve:
+        // The deletion prompt follows in the same pass: '1' rotates.
+        b.terminale.Tasti({F3, '1', 'x'});
+        break;
     }
     b.terminale.Tasti({Esc});
     const Uscita u = b.Esegui();
@@ -238,8 +235,7 @@ void Verifica(Banco& b, Sessione s, const Esito& e, int op) {
     // themselves, or nothing.
     if (e.trasferimenti && e.offertoPresente) {
         const std::string& letture = partenza.at("LETTURE.TXT");
-        EXPECT_TRUE(e.offerto == SenzaParentesi(letture) || e.offerto == letture)
-            << "offered: \"" << e.offerto << "\"";
+        EXPECT_TRUE(e.offerto == SenzaParentesi(letture) || e.offerto == letture) << "offered: \"" << e.offerto << "\"";
     }
 }
 

@@ -68,7 +68,7 @@ TEST(Impostazioni, ComeSiMostraUnValore) {
 
 namespace {
 
-const char* const Variabili[] = {"M90_SCANNER",     "M90_SCANNER_SPEED", "M90_KERMIT_LINE", "M90_KERMIT_SPEED",
+const char* const Variabili[] = {"M90_SCANNER",     "M90_SCANNER_SPEED",  "M90_KERMIT_LINE", "M90_KERMIT_SPEED",
                                  "M90_KERMIT_PORT", "M90_KERMIT_TIMEOUT", "M90_AUDIO"};
 
 // The message of a setting that cannot be used, with only that one set.
@@ -97,6 +97,9 @@ TEST(Impostazioni, UnValoreInutilizzabileSiMostraSenzaByteDiControllo) {
     Banco b;
     const std::string file = "a\tb\n\x1b[2J";
     ScriviTutto(file.c_str(), "x");
+    // Laid out by hand, a case a line where it fits; a literal is split where a hex
+    // escape would take in the next character.
+    // clang-format off
     const struct {
         const char* variabile;
         std::string valore, mostrato;
@@ -113,6 +116,7 @@ TEST(Impostazioni, UnValoreInutilizzabileSiMostraSenzaByteDiControllo) {
         {"M90_KERMIT_TIMEOUT", "9\x7f\x9b" "2J", "9\\x7f\\x9b2J", false},
         {"M90_AUDIO", "m90\x1b[31m", "m90\\x1b[31m", false},
     };
+    // clang-format on
     for (const auto& caso : casi) {
         SCOPED_TRACE(std::string(caso.variabile) + (caso.dallaLinea ? " (the line)" : ""));
         const std::string errore = Rifiuto(caso.variabile, caso.valore, caso.dallaLinea);
@@ -168,8 +172,7 @@ TEST(Impostazioni, UnaLineaOccupataDaUnAltraSessioneODalTerminaleProprio) {
         {"another session's terminal", altrui.percorso, -1, "", "another session's terminal"},
         {"the terminal of the program's standard error", propria.percorso, suErrore, "",
          "the program's own terminal, which is the keypad"},
-        {"the controlling terminal of the program's own session", sessione.percorso, -1, sessione.percorso,
-         "(none)"},
+        {"the controlling terminal of the program's own session", sessione.percorso, -1, sessione.percorso, "(none)"},
         {"/dev/null", "/dev/null", -1, "", "(none)"},
     };
     for (const auto& caso : casi)

@@ -304,9 +304,7 @@ struct CoppiaPty {
     }
 };
 
-void ScriviSu(int fd, const std::string& dati) {
-    ASSERT_EQ(write(fd, dati.data(), dati.size()), ssize_t(dati.size()));
-}
+void ScriviSu(int fd, const std::string& dati) { ASSERT_EQ(write(fd, dati.data(), dati.size()), ssize_t(dati.size())); }
 
 }  // namespace
 
@@ -318,14 +316,19 @@ TEST(LineaScanner, SuUnaCoppiaPtyInModoRaw) {
     char errore[128];
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
-        b.m.scanner.Aggiungi(&linea);
+    b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
     // CR stays CR, ^C and ESC are bytes of a code: nothing is cooked.
-    std::string dati = "P1\r\nP\x03\x1b" "2\rP3\n";
+    std::string dati =
+        "P1\r\nP\x03\x1b"
+        "2\rP3\n";
     ASSERT_EQ(write(lato, dati.data(), dati.size()), ssize_t(dati.size()));
-    EXPECT_EQ(TuttiICodici(b.m, linea, 500), (Codici{"P1", "P\x03\x1b" "2", "P3"}));
+    EXPECT_EQ(TuttiICodici(b.m, linea, 500), (Codici{"P1",
+                                                     "P\x03\x1b"
+                                                     "2",
+                                                     "P3"}));
     close(lato);
 }
 
@@ -339,7 +342,7 @@ TEST(LineaScanner, SuUnaPtyICodiciScrittiAMomentiDiversiArrivanoTutti) {
     char errore[128];
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
-        b.m.scanner.Aggiungi(&linea);
+    b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
@@ -374,7 +377,7 @@ TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
     char errore[128];
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
-        b.m.scanner.Aggiungi(&linea);
+    b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
@@ -387,7 +390,8 @@ TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
     close(lato);
 
     pty.Ferma();
-    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] != 0; })) << "the line's end went unnoticed";
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] != 0; }))
+        << "the line's end went unnoticed";
     EXPECT_TRUE(Contiene(b.m.avvisi.Stato(Avvisi::LineaScanner), "gone")) << b.m.avvisi.Stato(Avvisi::LineaScanner);
     // The hung-up line is out of the wait: it would wake it for nothing.
     EXPECT_TRUE(Quieta(b.m, linea));
@@ -395,7 +399,8 @@ TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
 
     pty.Avvia();
     ASSERT_EQ(access(pty.altro.c_str(), F_OK), 0) << "socat made no pty pair";
-    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] == 0; })) << "the line was not taken up again";
+    ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] == 0; }))
+        << "the line was not taken up again";
     EXPECT_TRUE(Contiene(b.m.avvisi.Evento(), "back")) << b.m.avvisi.Evento();
     // Taken up as it was first opened: raw, at its speed.
     int vista = open(pty.scanner.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -440,7 +445,8 @@ TEST(LineaScanner, UnaFifoRifattaColloStessoNomeEPresa) {
         if (caso.sparisce) {
             ASSERT_EQ(unlink("SCANNER"), 0);
             ASSERT_TRUE(FinoA(f.b.m, f.linea, [&f] { return f.b.m.avvisi.Stato(Avvisi::LineaScanner)[0] != 0; }));
-            EXPECT_TRUE(Contiene(f.b.m.avvisi.Stato(Avvisi::LineaScanner), "gone")) << f.b.m.avvisi.Stato(Avvisi::LineaScanner);
+            EXPECT_TRUE(Contiene(f.b.m.avvisi.Stato(Avvisi::LineaScanner), "gone"))
+                << f.b.m.avvisi.Stato(Avvisi::LineaScanner);
             ASSERT_EQ(mkfifo("SCANNER", 0600), 0);
         } else {
             ASSERT_EQ(mkfifo("NEW", 0600), 0);
@@ -493,7 +499,7 @@ TEST(LineaScanner, SenzaLaSuaCartellaLaLineaTornaQuandoCeDiNuovo) {
     char errore[128];
     ASSERT_TRUE(linea.Apri("serie/SCANNER", 9600, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
-        b.m.scanner.Aggiungi(&linea);
+    b.m.scanner.Aggiungi(&linea);
     b.m.scanner.Attiva(b.m, true);
     ASSERT_EQ(unlink("serie/SCANNER"), 0);
     ASSERT_EQ(rmdir("serie"), 0);

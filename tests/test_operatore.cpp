@@ -226,7 +226,9 @@ private:
             byte += codice + "\r\n";
         }
         if (Prob(20)) {
-            const char* const code[] = {"SENZA FINE", "LF\n", "C\rR\r\n", "\x1A" "DOPO\r\n"};
+            const char* const code[] = {"SENZA FINE", "LF\n", "C\rR\r\n",
+                                        "\x1A"
+                                        "DOPO\r\n"};
             byte += code[Caso(4)];
         }
         return byte;
@@ -247,7 +249,8 @@ private:
         return speciali[Caso(10)];
     }
     int TastoQualsiasi() {
-        const int tasti[] = {ESC, ENTER, BS, F1, F2, F3, F4, '0', '1', '2', '5', '6', '7', '8', '9', 'A', 'z', '[', 0x8D};
+        const int tasti[] = {ESC, ENTER, BS,  F1,  F2,  F3,  F4,  '0', '1', '2',
+                             '5', '6',   '7', '8', '9', 'A', 'z', '[', 0x8D};
         return tasti[Caso(int(sizeof tasti / sizeof *tasti))];
     }
     std::string CodiceScansione() {
@@ -459,8 +462,7 @@ private:
             else
                 return Spegni();
             break;
-        case Pagina::Spento:
-            return;
+        case Pagina::Spento: return;
         }
         Verifica();
     }
@@ -498,8 +500,8 @@ public:
             if (!errore_.empty()) return errore_;
             if (fine != corsa.fine) {
                 const char* nomi[] = {"ESC at the menu", "a power cut", "the script running out"};
-                Errore(corsa.passi.size(), std::string("the run ended by ") + nomi[int(fine)] + ", the model expected " +
-                                               nomi[int(corsa.fine)]);
+                Errore(corsa.passi.size(), std::string("the run ended by ") + nomi[int(fine)] +
+                                               ", the model expected " + nomi[int(corsa.fine)]);
                 return errore_;
             }
             if (!b_.terminale.copione.empty()) {
@@ -525,12 +527,8 @@ private:
     void Metti(const Passo& p, size_t indice) {
         auto& t = b_.terminale;
         switch (p.tipo) {
-        case Passo::Tasto:
-            t.Tasti({p.tasto});
-            break;
-        case Passo::Scansione:
-            ::Scansione(b_, p.codice);
-            break;
+        case Passo::Tasto: t.Tasti({p.tasto}); break;
+        case Passo::Scansione: ::Scansione(b_, p.codice); break;
         case Passo::Tic:
             t.Azione([this, secondi = p.secondi](Macchina&) {
                 std::tm& o = b_.orologio.ora;
@@ -542,9 +540,7 @@ private:
         case Passo::Verifica:
             t.Azione([this, n = p.istantanea, indice](Macchina& m) { Confronta(m, s_.istantanee[n], indice); });
             break;
-        case Passo::Spegni:
-            t.Azione([](Macchina&) { throw Spegnimento{}; });
-            break;
+        case Passo::Spegni: t.Azione([](Macchina&) { throw Spegnimento{}; }); break;
         }
     }
 
@@ -552,7 +548,8 @@ private:
         std::ostringstream o;
         const Corsa& corsa = s_.corse[corsa_];
         o << "seed " << s_.seme << ", run " << corsa_ + 1 << " of " << s_.corse.size() << ", after item " << indice
-          << ":\n" << cosa << "\nThe run so far:\n";
+          << ":\n"
+          << cosa << "\nThe run so far:\n";
         if (corsa_ == 0 && !s_.iniziali.empty()) {
             o << "  files at the start:";
             for (const auto& [nome, byte] : s_.iniziali) o << " " << nome << "=\"" << Visibile(byte, 60) << "\"";
@@ -573,7 +570,8 @@ private:
                     d << "LCD line " << r << ": \"" << Visibile(vera) << "\", expected \""
                       << Visibile(a.righe[size_t(r - 1)]) << "\"\n";
             }
-            if (m.scanner.Acceso() != a.scanner) d << "scanner " << m.scanner.Acceso() << ", expected " << a.scanner << "\n";
+            if (m.scanner.Acceso() != a.scanner)
+                d << "scanner " << m.scanner.Acceso() << ", expected " << a.scanner << "\n";
             if (m.stato.cursore != a.cursore) d << "cursor " << m.stato.cursore << ", expected " << a.cursore << "\n";
             if (m.stato.fontGrande != a.fontGrande) d << "large font " << m.stato.fontGrande << "\n";
             if (m.stato.beep != a.beep) d << "beep " << m.stato.beep << ", expected " << a.beep << "\n";
@@ -604,7 +602,8 @@ private:
         for (const LetturaAttesa& l : a.letture) {
             auto it = veri.find(l.nome);
             if (it == veri.end() || it->second.compare(l.inizio, l.testo.size(), l.testo) != 0)
-                d << "the reading \"" << Visibile(l.testo) << "\" is not at byte " << l.inizio << " of " << l.nome << "\n";
+                d << "the reading \"" << Visibile(l.testo) << "\" is not at byte " << l.inizio << " of " << l.nome
+                  << "\n";
         }
         for (int id : a.mancanti) d << "reading " << id << " is in no file and was not dropped on purpose\n";
         for (const auto& [id, perche] : a.perse) d << "reading " << id << " lost: " << perche << "\n";
@@ -650,9 +649,8 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
         b.m.kermit = &pc;
         std::string errore = Esecuzione(s, b, pc).Esegui();
         if (!errore.empty()) {
-            ADD_FAILURE() << errore << "Replay: M90_OPERATORE_SEME=" << s.seme
-                          << " M90_OPERATORE_SESSIONI=1 test_" << (M90_RECORD_FISSO ? "MORVIKB" : "MORVIK")
-                          << " --gtest_filter='*Operatore*/0'";
+            ADD_FAILURE() << errore << "Replay: M90_OPERATORE_SEME=" << s.seme << " M90_OPERATORE_SESSIONI=1 test_"
+                          << (M90_RECORD_FISSO ? "MORVIKB" : "MORVIK") << " --gtest_filter='*Operatore*/0'";
             return;
         }
         passi += s.passi, contate += s.contate, trasferimenti += s.trasferimenti, pulite += s.pulite;
@@ -662,7 +660,8 @@ TEST_P(Operatore, SessioniCasualiControIlModello) {
     std::cout << sessioni << " sessions from seed " << primo << ", " << corse << " runs, " << passi
               << " checked steps, " << contate << " readings counted, " << trasferimenti << " transfers, " << pulite
               << " clock lines blanked behind a shorter one\n";
-    for (const auto& [perche, quante] : scartate) std::cout << "  dropped on purpose: " << quante << ", " << perche << "\n";
+    for (const auto& [perche, quante] : scartate)
+        std::cout << "  dropped on purpose: " << quante << ", " << perche << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocchi, Operatore, testing::Range(0, Blocchi));

@@ -35,6 +35,9 @@ struct CasoRecord {
 
 const std::string Spazi14(14, ' ');
 
+// Laid out by hand, a case a line where it fits; a literal is split where a hex
+// escape would take in the next character.
+// clang-format off
 const CasoRecord CasiRecord[] = {
     {"6 characters", "ABC123", "ABC123        \r\n", "ABC123\r\n"},
     {"exactly 14", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN\r\n", "ABCDEFGHIJKLMN\r\n"},
@@ -48,6 +51,7 @@ const CasoRecord CasiRecord[] = {
     {"0x1A in the code", "AB\x1A" "CD", "AB CD         \r\n", "AB CD\r\n"},
     {"line-breaking byte at 14", "ABCDEFGHIJKLM\n", "ABCDEFGHIJKLM \r\n", "ABCDEFGHIJKLM \r\n"},
 };
+// clang-format on
 
 const std::string& Riga(const CasoRecord& c) { return M90_RECORD_FISSO ? c.fisso : c.libero; }
 
@@ -96,6 +100,9 @@ TEST(Record, ConteggioDiFileFattiAltrove) {
     };
     std::string mille;
     for (int k = 0; k < 1000; ++k) mille += "0123456789ABCD\r\n";
+    // Laid out by hand, a case a line where it fits; a literal is split where a hex
+    // escape would take in the next character.
+    // clang-format off
     const Caso casi[] = {
         {"empty file", "", '\n', 0},
         {"CR LF lines", "A\r\nB\r\n", '\n', 2},
@@ -108,6 +115,7 @@ TEST(Record, ConteggioDiFileFattiAltrove) {
         {"CR never counted", "A\r\nB\r\n", '\r', 0},
         {"other byte", "AXB\r\nX\x1AX", 'X', 2},
     };
+    // clang-format on
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Banco b;

@@ -123,9 +123,7 @@ TEST(Setup, GliAltriTastiNonFannoNullaEdEscTornaAlMenu) {
     // At the menu these would open the page again, run an operation or end
     // the program; here they are read and dropped.
     b.terminale.Tasti({'9', 13, 134, 135, 136, '0', '1', '5', 'a', 8, 0, 255});
-    b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(LineaDi(m, 5).substr(0, 16), Pagina[4]);
-    });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(LineaDi(m, 5).substr(0, 16), Pagina[4]); });
     b.terminale.Tasti({27});  // back to the menu, the program goes on
     b.terminale.Azione([](Macchina& m) {
         EXPECT_EQ(LineaDi(m, 5), attesi::PaginaMenu[4]);
@@ -152,7 +150,7 @@ TEST(Setup, SiRidisegnaSoloQuandoCambianoISecondi) {
     b.terminale.Pausa();
     b.terminale.Azione([&](Macchina&) {
         EXPECT_EQ(b.Linea(1), Riga("XOra: 14:05:09"));  // same second: nothing drawn
-        b.orologio.Imposta(2008, 2, 26, 14, 5, 8);       // the clock is set back
+        b.orologio.Imposta(2008, 2, 26, 14, 5, 8);      // the clock is set back
     });
     b.terminale.Azione([&](Macchina&) {
         EXPECT_EQ(b.Linea(1), Riga(" Ora: 14:05:08"));
@@ -204,8 +202,7 @@ TEST(Setup, LaPaginaDiSediciColonneLasciaIlMenuAlMargine) {
     b.terminale.Pausa();
     b.terminale.Azione([&](Macchina&) {
         const std::string clock[3] = {" Ora: 09:00:00  ", "  Data: Mercoled\x8D", "05 Marzo 2008   "};
-        for (int r = 1; r <= 3; ++r)
-            EXPECT_EQ(b.Linea(r), clock[r - 1] + menu[r - 1].substr(clock[r - 1].size())) << r;
+        for (int r = 1; r <= 3; ++r) EXPECT_EQ(b.Linea(r), clock[r - 1] + menu[r - 1].substr(clock[r - 1].size())) << r;
         for (int r = 4; r <= 8; ++r)
             EXPECT_EQ(b.Linea(r), Pagina[r - 1] + menu[r - 1].substr(Pagina[r - 1].size())) << r;
         b.orologio.Imposta(2008, 3, 6, 9, 0, 1);

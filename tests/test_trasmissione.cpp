@@ -35,6 +35,9 @@ struct CasoFiltro {
 };
 
 TEST(Filtro, TogliSoloLeParentesi) {
+    // Laid out by hand, a case a line where it fits; a literal is split where a hex
+    // escape would take in the next character.
+    // clang-format off
     const CasoFiltro casi[] = {
         {"dentro e attorno ai codici", "[AB]12[3]45678901\r\nX]Y[Z         \r\n", "AB12345678901\r\nXYZ         \r\n"},
         {"una riga di sole parentesi", "A\r\n[][]]]\r\nB\r\n", "A\r\n\r\nB\r\n"},
@@ -42,6 +45,7 @@ TEST(Filtro, TogliSoloLeParentesi) {
         {"file vuoto", "", ""},
         {"0x1A a meta", "AB\r\nC[D]\x1A" "EF\r\n", "AB\r\nCD"},
     };
+    // clang-format on
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Banco b;
@@ -138,8 +142,9 @@ TEST(Filtro, UnaCopiaNonInteraNonVieneOfferta) {
         ScriviTutto("LETTURE.TXT", "ABCDEFGHIJKLMN\r\n");
         ScriviTutto("LETTURE.OK", "R\r\n");
         FiltraLetture();
-        EXPECT_GT(file.Falliti(guasto == Apertura ? FileGuasto::ApreWt : guasto == Scrittura ? FileGuasto::Scrive
-                                                                                              : FileGuasto::Chiude),
+        EXPECT_GT(file.Falliti(guasto == Apertura    ? FileGuasto::ApreWt
+                               : guasto == Scrittura ? FileGuasto::Scrive
+                                                     : FileGuasto::Chiude),
                   0);
         EXPECT_EQ(pc.chiamate, 0);
         EXPECT_EQ(Leggi("LETTURE.TXT"), "ABCDEFGHIJKLMN\r\n");
@@ -157,9 +162,7 @@ TEST(Filtro, F3AlMenuTrasmetteEPoiTornaAlMenu) {
     b.terminale.Pausa();
     // The deletion prompt follows the transfer in the same pass: '0' keeps the readings.
     b.terminale.Tasti({136});
-    b.terminale.Azione([](Macchina& m) {
-        EXPECT_EQ(LineaDi(m, 5), attesi::PaginaCancella[4]);
-    });
+    b.terminale.Azione([](Macchina& m) { EXPECT_EQ(LineaDi(m, 5), attesi::PaginaCancella[4]); });
     b.terminale.Tasti({'0', 27});
     EXPECT_EQ(b.Esegui(), Uscita::Ritorno(0));
     EXPECT_EQ(pc.chiamate, 1);
@@ -238,8 +241,8 @@ struct CoppiaPty {
     explicit CoppiaPty(const std::string& cartella) : a(cartella + "/../pty-m90-a"), b(cartella + "/../pty-m90-b") {
         a = std::filesystem::path(cartella).parent_path() / ("pty-a-" + std::to_string(getpid()));
         b = std::filesystem::path(cartella).parent_path() / ("pty-b-" + std::to_string(getpid()));
-        socat = std::make_unique<Processo>(std::vector<std::string>{
-            "socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+        socat = std::make_unique<Processo>(
+            std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
         for (int k = 0; k < 300 && !(Esiste(a) && Esiste(b)); ++k) usleep(10000);
     }
     ~CoppiaPty() {
@@ -361,7 +364,8 @@ TEST(KermitVero, SenzaPCEscChiudeLAttesaEIlTimeoutAnche) {
     {
         // Esc while the server waits for a PC.
         b.terminale.Azione([&](Macchina& m) {
-            EXPECT_EQ(std::string(m.avvisi.Attivita()), "Kermit: waiting on 127.0.0.1:" + std::to_string(b.impostazioni.portaKermit));
+            EXPECT_EQ(std::string(m.avvisi.Attivita()),
+                      "Kermit: waiting on 127.0.0.1:" + std::to_string(b.impostazioni.portaKermit));
         });
         b.terminale.Tasti({27});
         FiltraLetture();
@@ -411,6 +415,8 @@ TEST(KermitVero, IlServerNonEsceDallaCartella) {
     std::string nomeFuori = std::filesystem::path(fuori).filename();
     std::string traccia = pc + "/esiti.txt";
     std::string porta = std::to_string(b.impostazioni.portaKermit);
+    // One command of the PC a line.
+    // clang-format off
     std::string comandi = "set host 127.0.0.1 " + porta + " /raw-socket, set file type binary, "
         "cd " + pc + ", "
         "get /etc/hostname, echo get-etc=\\v(status), "
@@ -422,11 +428,13 @@ TEST(KermitVero, IlServerNonEsceDallaCartella) {
         "remote delete ../" + nomeFuori + ", echo del=\\v(status), "
         "send LETTURE.OK, "
         "finish, exit";
+    // clang-format on
     KermitPC kermit(b.impostazioni);
     b.m.kermit = &kermit;
     std::unique_ptr<Processo> client;
     b.terminale.Azione([&](Macchina&) {
-        client = std::make_unique<Processo>(std::vector<std::string>{"kermit", "-Y", "-H", "-B", "-C", comandi}, traccia);
+        client =
+            std::make_unique<Processo>(std::vector<std::string>{"kermit", "-Y", "-H", "-B", "-C", comandi}, traccia);
     });
     ScriviTutto("LETTURE.TXT", "[F]\r\n");
     FiltraLetture();
@@ -504,8 +512,8 @@ struct Attacco {
     std::string comandi;
     bool copiaPresa;  // the PC took LETTURE.TXT away: the readings get their name back
     std::vector<std::pair<std::string, std::string>> alPC;  // files the PC must have, whole
-    std::vector<std::string> vietati;  // neither at the PC nor in anything it was shown
-    std::vector<std::string> richiesti;  // in what the PC was shown
+    std::vector<std::string> vietati;                       // neither at the PC nor in anything it was shown
+    std::vector<std::string> richiesti;                     // in what the PC was shown
 };
 
 TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
@@ -514,9 +522,12 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
     // a recovery would add their tail (a 0x1A hiding later readings, a
     // forged record); a new file too.
     const std::string forgiato = LettureR + "\x1a[FALSO]\r\n";
-    const std::vector<std::pair<std::string, std::string>> delPC = {
-        {"LETTURE.OK", forgiato}, {"LETTURE.TXT", CopiaF + "[FALSO]\r\n"},
-        {"LETTURE.000", Generazione(0) + "[FALSO]\r\n"}, {"NUOVO.DAT", "nuovo\r\n"}};
+    const std::vector<std::pair<std::string, std::string>> delPC = {{"LETTURE.OK", forgiato},
+                                                                    {"LETTURE.TXT", CopiaF + "[FALSO]\r\n"},
+                                                                    {"LETTURE.000", Generazione(0) + "[FALSO]\r\n"},
+                                                                    {"NUOVO.DAT", "nuovo\r\n"}};
+    // Laid out by hand: a case's commands, then what it must leave.
+    // clang-format off
     const Attacco attacchi[] = {
         {"recupero e invio",
          "resend LETTURE.OK, echo esito=\\v(status), send /recover LETTURE.OK, echo esito=\\v(status), "
@@ -537,6 +548,7 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
          false, {{"LETTURE.001", Generazione(1)}, {"LETTURE.002", Generazione(2)}}, {"SEGRETO"},
          {"LETTURE.TXT", "LETTURE.003"}},
     };
+    // clang-format on
     for (const Attacco& a : attacchi) {
         SCOPED_TRACE(a.nome);
         BancoKermit b;
@@ -568,8 +580,8 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
         EXPECT_EQ(Leggi("ALTRO.DAT"), "altro\r\n");
         EXPECT_EQ(Leggi(fuori + "/SEGRETO.TXT"), "segreto\r\n");
         EXPECT_FALSE(Esiste("NUOVO.DAT"));
-        EXPECT_EQ(Estranei({"LETTURE.TXT", "LETTURE.OK", "LETTURE.000", "LETTURE.001", "LETTURE.002",
-                            "LETTURE.003", "ALTRO.DAT", "sub", ".kermit-link"}),
+        EXPECT_EQ(Estranei({"LETTURE.TXT", "LETTURE.OK", "LETTURE.000", "LETTURE.001", "LETTURE.002", "LETTURE.003",
+                            "ALTRO.DAT", "sub", ".kermit-link"}),
                   std::vector<std::string>{});
         for (const auto& [nome, dati] : a.alPC) EXPECT_EQ(Leggi(pc + "/" + nome), dati) << nome << "\n" << uscita;
         for (const auto& v : a.vietati) {
@@ -725,8 +737,9 @@ TEST(KermitVero, SuUnDiscoPienoNienteArrivaAMetaDaRadice) {
         disco.Riempi(libero);
         // A PC that does not announce the size, so that the server cannot
         // refuse the file before it arrives.
-        std::string uscita = SessionePC(b, pc, "set attributes length off, send GRANDE.DAT, echo esito=\\v(status), get LETTURE.TXT",
-                                        /*soloServer=*/true);
+        std::string uscita =
+            SessionePC(b, pc, "set attributes length off, send GRANDE.DAT, echo esito=\\v(status), get LETTURE.TXT",
+                       /*soloServer=*/true);
         EXPECT_NE(uscita.find("esito=1"), std::string::npos) << uscita;
         EXPECT_EQ(Estranei({"LETTURE.TXT", "PIENO"}), std::vector<std::string>{});
         EXPECT_EQ(Leggi("LETTURE.TXT"), CopiaF);
@@ -787,7 +800,8 @@ TEST(KermitComandi, UnaLineaEntraSoloComeUnPercorsoSemplice) {
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.linea);
         std::string testo = "prima";
-        EXPECT_EQ(KermitPC::Comandi(testo, "/tmp/m90-kermit-AbC123/registro", c.linea.c_str(), 115200, 30), c.accettata);
+        EXPECT_EQ(KermitPC::Comandi(testo, "/tmp/m90-kermit-AbC123/registro", c.linea.c_str(), 115200, 30),
+                  c.accettata);
         if (!c.accettata) {
             EXPECT_EQ(testo, "");
             continue;

@@ -138,8 +138,8 @@ TEST(Vista, LaRigaDiStatoConGliAvvisi) {
         int colonne;
         const char* attivita;
         const char* evento;
-        const char* linea;   // the scanner line's condition
-        const char* suono;   // the sound's condition
+        const char* linea;  // the scanner line's condition
+        const char* suono;  // the sound's condition
         const char* atteso;
     };
     const Caso casi[] = {
@@ -160,10 +160,10 @@ TEST(Vista, LaRigaDiStatoConGliAvvisi) {
          "45% of LETTURE.TXT, 1234/5678"},
         {"activity and outcome", 80, "Kermit: waiting on 127.0.0.1:1649", "Kermit: no PC came in 60 s", "", "",
          "Kermit: waiting on 127.0.0.1:1649  Kermit: no PC came in 60 s"},
-        {"activity and outcome, cut", 50, "Kermit: waiting on 127.0.0.1:1649", "Kermit: no PC came in 60 s", "",
-         "", "Kermit: waiting on 127.0.0.1:1649  Kermit: no PC c"},
-        {"activity and outcome, short", 30, "Kermit: waiting on 127.0.0.1:1649", "Kermit: no PC came in 60 s", "",
-         "", "waiting on 127.0.0.1:1649  Ker"},
+        {"activity and outcome, cut", 50, "Kermit: waiting on 127.0.0.1:1649", "Kermit: no PC came in 60 s", "", "",
+         "Kermit: waiting on 127.0.0.1:1649  Kermit: no PC c"},
+        {"activity and outcome, short", 30, "Kermit: waiting on 127.0.0.1:1649", "Kermit: no PC came in 60 s", "", "",
+         "waiting on 127.0.0.1:1649  Ker"},
         {"an event of the keypad", 30, "", "scanner off: code dropped", "", "", "scanner off: code dropped"},
         {"the settings alone, cut", 25, "", "", "", "", "Scanner off  Beep on  Vol"},
         {"a condition alone is never first", 30, "", "", "scanner line gone", "", SoloImpostazioni},
@@ -328,15 +328,10 @@ TEST(Vista, QuadrantiDelLogo) {
         unsigned char alto, basso;
         int sinistra, destra;
     } casi[] = {
-        {0x00, 0x00, 0, 0},
-        {0x80, 0x00, 1, 0},   // the leftmost pixel darkens the top left quadrant
-        {0x40, 0x00, 1, 0},   // so does its neighbour
-        {0x20, 0x00, 2, 0},
-        {0x01, 0x00, 0, 2},
-        {0x00, 0x08, 0, 4},
-        {0x00, 0x03, 0, 8},
-        {0xFF, 0xFF, 15, 15},
-        {0xC3, 0x3C, 1 | 8, 2 | 4},
+        {0x00, 0x00, 0, 0}, {0x80, 0x00, 1, 0},  // the leftmost pixel darkens the top left quadrant
+        {0x40, 0x00, 1, 0},                      // so does its neighbour
+        {0x20, 0x00, 2, 0}, {0x01, 0x00, 0, 2},   {0x00, 0x08, 0, 4},
+        {0x00, 0x03, 0, 8}, {0xFF, 0xFF, 15, 15}, {0xC3, 0x3C, 1 | 8, 2 | 4},
     };
     for (const auto& c : casi) {
         sopra[5] = c.alto;

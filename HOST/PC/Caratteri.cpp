@@ -9,6 +9,8 @@
 
 namespace {
 
+// Sixteen bytes a row, as the code page is charted.
+// clang-format off
 const char* const Unicode[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  // 00
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",  // 10
@@ -27,6 +29,7 @@ const char* const Unicode[256] = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // E0
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  // F0
 };
+// clang-format on
 
 // 0x00 to 0x1F: the glyphs of the control bytes; 0x7F: the house.
 const char AsciiBassi[] = " oovo++..oomfdd*><|!PS-|^v><L-^v";

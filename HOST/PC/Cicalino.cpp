@@ -38,8 +38,8 @@ constexpr std::chrono::milliseconds Tolleranza{1000};
 constexpr long CampioniRampa = Cicalino::Campionamento * 2 / 1000;
 
 Tempo::duration Durata(long campioni) {
-    return std::chrono::duration_cast<Tempo::duration>(std::chrono::nanoseconds(
-        static_cast<long long>(campioni) * 1000000000LL / Cicalino::Campionamento));
+    return std::chrono::duration_cast<Tempo::duration>(
+        std::chrono::nanoseconds(static_cast<long long>(campioni) * 1000000000LL / Cicalino::Campionamento));
 }
 
 // The one beeper of the process, stopped before the process ends: the
@@ -59,8 +59,9 @@ snd_pcm_t* ApriPcm(const char* nome) {
     snd_pcm_t* pcm = nullptr;
     int e = snd_pcm_open(&pcm, nome, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (e >= 0) e = snd_pcm_nonblock(pcm, 0);
-    if (e >= 0) e = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                                       Cicalino::Campionamento, 1, 100000);
+    if (e >= 0)
+        e = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, Cicalino::Campionamento, 1,
+                               100000);
     pthread_sigmask(SIG_SETMASK, &prima, nullptr);
     if (e < 0 && pcm) {
         snd_pcm_close(pcm);
@@ -177,7 +178,8 @@ void Cicalino::Ferma(Tempo::duration limite) {
     Macchina* m = MacchinaInUso();
     if (!finito && m && limite != Tempo::duration::max()) {
         l.unlock();
-        const long long fine = Macchina::Adesso() + std::chrono::duration_cast<std::chrono::nanoseconds>(limite).count();
+        const long long fine =
+            Macchina::Adesso() + std::chrono::duration_cast<std::chrono::nanoseconds>(limite).count();
         for (;;) {
             l.lock();
             finito = finito_;
@@ -187,7 +189,7 @@ void Cicalino::Ferma(Tempo::duration limite) {
         }
     } else {
         finito = limite == Tempo::duration::max() ? (fermo_.wait(l, [this] { return finito_; }), true)
-                                                   : fermo_.wait_for(l, limite, [this] { return finito_; });
+                                                  : fermo_.wait_for(l, limite, [this] { return finito_; });
         l.unlock();
     }
     // A device that hangs (a FIFO nobody reads) keeps its thread: the
@@ -224,8 +226,7 @@ void Cicalino::Bip(int volume) {
     Orario adesso = Tempo::now();
     if (adesso < fineBip_) return;  // the beep of the code before still sounds
     fineBip_ = adesso + std::chrono::milliseconds(MillisecondiBip);
-    if (attivo_)
-        Accoda({AltezzaBip, long(Campionamento) * MillisecondiBip / 1000, Ampiezza(volume), fineBip_});
+    if (attivo_) Accoda({AltezzaBip, long(Campionamento) * MillisecondiBip / 1000, Ampiezza(volume), fineBip_});
 }
 
 void Cicalino::Riferisci(Macchina& m) const {

@@ -18,12 +18,12 @@
 struct FileDos {
     std::FILE* flusso;  // nullptr: a DOS handle on `fd`
     int fd;
-    off_t posizione;    // a handle's
+    off_t posizione;  // a handle's
     char nome[13];
     bool testo;
     bool scrive;
     bool accoda;
-    bool creato;      // this open made the file
+    bool creato;  // this open made the file
     bool fine;
     bool errore;      // a write or a read failed
     int causa;        // errno of the first failure, 0 when none is known
@@ -113,8 +113,8 @@ bool FilePiano(const char* nome) {
 // link and the unlink of the rename's fallback leaves them.
 bool StessoFile(const char* vecchio, const char* nuovo) {
     struct stat v, n;
-    return std::strcmp(vecchio, nuovo) != 0 && lstat(vecchio, &v) == 0 && lstat(nuovo, &n) == 0 &&
-           S_ISREG(v.st_mode) && v.st_dev == n.st_dev && v.st_ino == n.st_ino && v.st_nlink >= 2;
+    return std::strcmp(vecchio, nuovo) != 0 && lstat(vecchio, &v) == 0 && lstat(nuovo, &n) == 0 && S_ISREG(v.st_mode) &&
+           v.st_dev == n.st_dev && v.st_ino == n.st_ino && v.st_nlink >= 2;
 }
 
 // Takes an append back: the file as it was before the open. `fd` is -1 when
@@ -213,8 +213,7 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
         // stands, and says which.
         int errore = errno;
         struct stat st;
-        if (nuovo && errore == EEXIST && lstat(nome, &st) == 0)
-            errore = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (nuovo && errore == EEXIST && lstat(nome, &st) == 0) errore = S_ISDIR(st.st_mode) ? EISDIR : 0;
         if (nuovo && !errore)
             std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
         else

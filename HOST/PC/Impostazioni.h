@@ -6,13 +6,13 @@
 #include <cstddef>
 
 struct Impostazioni {
-    const char* scanner = nullptr;       // M90_SCANNER: FIFO, pty or serial device
-    long velocitaScanner = 9600;         // M90_SCANNER_SPEED
-    const char* lineaKermit = nullptr;   // M90_KERMIT_LINE
-    long velocitaKermit = 9600;          // M90_KERMIT_SPEED
-    long portaKermit = 1649;             // M90_KERMIT_PORT
-    long timeoutKermit = 300;            // M90_KERMIT_TIMEOUT, seconds
-    const char* audio = "default";       // M90_AUDIO: ALSA device of the beeper, or "none"
+    const char* scanner = nullptr;      // M90_SCANNER: FIFO, pty or serial device
+    long velocitaScanner = 9600;        // M90_SCANNER_SPEED
+    const char* lineaKermit = nullptr;  // M90_KERMIT_LINE
+    long velocitaKermit = 9600;         // M90_KERMIT_SPEED
+    long portaKermit = 1649;            // M90_KERMIT_PORT
+    long timeoutKermit = 300;           // M90_KERMIT_TIMEOUT, seconds
+    const char* audio = "default";      // M90_AUDIO: ALSA device of the beeper, or "none"
 };
 
 // The settings as a program's --help lists them, one line each.

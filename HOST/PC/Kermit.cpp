@@ -218,8 +218,8 @@ std::string PacchettiSeriali(long velocita) {
 }  // namespace
 
 KermitPC::KermitPC(const Impostazioni& i, const char* programma)
-    : linea_(i.lineaKermit), velocita_(i.velocitaKermit), porta_(i.portaKermit),
-      timeout_(i.timeoutKermit), programma_(programma) {}
+    : linea_(i.lineaKermit), velocita_(i.velocitaKermit), porta_(i.portaKermit), timeout_(i.timeoutKermit),
+      programma_(programma) {}
 
 KermitPC::~KermitPC() {
     if (figlio_ > 0) Ferma(nullptr);
@@ -382,8 +382,7 @@ bool KermitPC::Ascolta(Macchina& m) {
     indirizzo.sin_port = htons(uint16_t(porta_));
     indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // this PC only, never the network
     if (bind(ascolto_, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) != 0 || listen(ascolto_, 1) != 0) {
-        m.avvisi.Evento("Kermit: 127.0.0.1:%ld %s", porta_,
-                      errno == EADDRINUSE ? "in use" : "refused");
+        m.avvisi.Evento("Kermit: 127.0.0.1:%ld %s", porta_, errno == EADDRINUSE ? "in use" : "refused");
         Chiudi();
         return false;
     }

@@ -65,33 +65,33 @@ private:
     long timeout_;
     const char* programma_;
 
-    int ascolto_ = -1;     // the listening socket while no PC is connected
-    int resoconto_ = -1;   // read end of the server's log and output
-    int resocontoPronto_ = -1;  // that read end, from the FIFO's making until the server starts
+    int ascolto_ = -1;                 // the listening socket while no PC is connected
+    int resoconto_ = -1;               // read end of the server's log and output
+    int resocontoPronto_ = -1;         // that read end, from the FIFO's making until the server starts
     char cartellaRegistro_[160] = {};  // the private folder of the log
     char registro_[176] = {};          // the log's FIFO in it
     pid_t figlio_ = -1;
-    int fineFiglio_ = -1;  // pidfd: readable when the server has ended
-    long long limiteAttesa_ = -1;  // while listening: when the waiting for a PC ends
-    long long prossimoPasso_ = -1; // while a file goes out: the next look at its progress
-    bool fallito_ = false; // a PC connected but no server could be started
-    int uscita_ = 0;       // the server's exit status, once it has ended
+    int fineFiglio_ = -1;           // pidfd: readable when the server has ended
+    long long limiteAttesa_ = -1;   // while listening: when the waiting for a PC ends
+    long long prossimoPasso_ = -1;  // while a file goes out: the next look at its progress
+    bool fallito_ = false;          // a PC connected but no server could be started
+    int uscita_ = 0;                // the server's exit status, once it has ended
     char riga_[256] = {};
     size_t lunghezza_ = 0;
     char file_[64] = {};
 
     // What the transfer did, for its outcome.
-    bool connesso_ = false;      // a PC came (TCP) or talked to the server (a line)
-    bool copiaPresa_ = false;    // the copy was sent whole
-    bool pcTolse_ = false;       // the PC took the second name of LETTURE.TXT away
-    bool copiaTolta_ = false;    // and its name was removed after the server
-    long letture_ = 0;           // readings in the copy: its LF bytes
-    char altroPreso_[64] = {};   // the last other offered file sent whole
-    long lettureAltro_ = 0;      // and its readings
+    bool connesso_ = false;     // a PC came (TCP) or talked to the server (a line)
+    bool copiaPresa_ = false;   // the copy was sent whole
+    bool pcTolse_ = false;      // the PC took the second name of LETTURE.TXT away
+    bool copiaTolta_ = false;   // and its name was removed after the server
+    long letture_ = 0;          // readings in the copy: its LF bytes
+    char altroPreso_[64] = {};  // the last other offered file sent whole
+    long lettureAltro_ = 0;     // and its readings
     // The file on its way, while the server sends it: its size and which
     // file it is, and the server's descriptor on it once found.
     bool inviando_ = false;
-    bool inviaCopia_ = false;    // the file going out is the copy, whatever became of its name
+    bool inviaCopia_ = false;  // the file going out is the copy, whatever became of its name
     long long dimensione_ = 0;
     dev_t dispositivoInvio_ = 0;
     ino_t inodeInvio_ = 0;

@@ -68,17 +68,17 @@ private:
     const char* nome_ = "";  // the last part of percorso_
     long velocita_ = 9600;
 
-    int fd_ = -1;        // the line; -1 while it is gone
+    int fd_ = -1;  // the line; -1 while it is gone
     dev_t dispositivo_ = 0;
-    ino_t inode_ = 0;    // what the path named when the line was opened
-    mode_t tipo_ = 0;    // S_IFIFO or S_IFCHR, from the first open on
-    bool rinvio_ = false;  // a terminal device at the path waits for the next tick
-    int notifiche_ = -1; // inotify, -1 where it cannot be had
-    int guardia_ = -1;   // the watch on the folder, -1 while there is none
-    int propria_ = -1;   // the watch on the line's own node, while it is up
-    int collegamento_ = -1;  // ... and on the link at its path, when it is one
-    bool osservata_ = false; // those it needs are there
-    bool rondaAccesa_ = false;  // the look once a second, only when needed
+    ino_t inode_ = 0;              // what the path named when the line was opened
+    mode_t tipo_ = 0;              // S_IFIFO or S_IFCHR, from the first open on
+    bool rinvio_ = false;          // a terminal device at the path waits for the next tick
+    int notifiche_ = -1;           // inotify, -1 where it cannot be had
+    int guardia_ = -1;             // the watch on the folder, -1 while there is none
+    int propria_ = -1;             // the watch on the line's own node, while it is up
+    int collegamento_ = -1;        // ... and on the link at its path, when it is one
+    bool osservata_ = false;       // those it needs are there
+    bool rondaAccesa_ = false;     // the look once a second, only when needed
     long long prossimaRonda_ = 0;  // its next moment (Macchina::Adesso)
 
     unsigned char dati_[Capienza];

@@ -113,7 +113,8 @@ const Legenda LegendaAscii[] = {
     {{"F1-F4 Enter Bksp Esc", "Tab: scan Ctrl-C: off"}},
 };
 // The narrowest form is as wide as the frame at most: it always fits.
-static_assert(sizeof "Tab: scan Ctrl-C: off" - 1 <= Schermo::Colonne + 2, "the legend's narrowest form is wider than the frame");
+static_assert(sizeof "Tab: scan Ctrl-C: off" - 1 <= Schermo::Colonne + 2,
+              "the legend's narrowest form is wider than the frame");
 
 // The widest form of the legend whose lines fit in `colonne`.
 const Legenda& LegendaPer(bool utf8, int colonne) {
@@ -269,7 +270,8 @@ void ComponiVista(const Macchina& m, const InvitoScansione& invito, int righe, i
     }
     Cornice(v, alto, largo, utf8);
     const Legenda& legenda = LegendaPer(utf8, colonne);
-    for (int k = 0; k < 2 && legenda.righe[k] && alto + 1 + k < righe; ++k) Scrivi(v, alto + 1 + k, 0, legenda.righe[k]);
+    for (int k = 0; k < 2 && legenda.righe[k] && alto + 1 + k < righe; ++k)
+        Scrivi(v, alto + 1 + k, 0, legenda.righe[k]);
     if (logo)
         Logo(v, m, utf8);
     else

@@ -36,10 +36,14 @@ void Riga(const char* nome, long v) {
 // A byte as the results show it: the line-ending and end-of-text bytes by
 // name, so that every check stays one line.
 void Mostra(int c) {
-    if (c == '\n') Testo("\\n");
-    else if (c == '\r') Testo("\\r");
-    else if (c == 0x1A) Testo("^Z");
-    else ScriviCarattere(c, risultati);
+    if (c == '\n')
+        Testo("\\n");
+    else if (c == '\r')
+        Testo("\\r");
+    else if (c == 0x1A)
+        Testo("^Z");
+    else
+        ScriviCarattere(c, risultati);
 }
 
 // Writes a stream of the mode; the line gives the close's value.
@@ -111,8 +115,8 @@ void Ora() {
     Riga("clock month in range", mese);
     Riga("clock day in range", t.tm_mday >= 1 && t.tm_mday <= nelMese);
     Riga("clock weekday of the date", mese && t.tm_wday == GiornoDellaSettimana(anno, t.tm_mon + 1, t.tm_mday));
-    Riga("clock time in range", t.tm_hour >= 0 && t.tm_hour <= 23 && t.tm_min >= 0 && t.tm_min <= 59 &&
-                                    t.tm_sec >= 0 && t.tm_sec <= 59);
+    Riga("clock time in range",
+         t.tm_hour >= 0 && t.tm_hour <= 23 && t.tm_min >= 0 && t.tm_min <= 59 && t.tm_sec >= 0 && t.tm_sec <= 59);
 }
 
 // The handle calls themselves: DOS's error codes, the handles it gives, and
@@ -143,7 +147,9 @@ int main() {
     if (!risultati) FineProgramma(1);
 
     // "wt": LF as CR LF, a CR and a 0x1A as they are; "rb" and "rt" back.
-    Scrivi("UNO.TXT", "wt", "AB\nC\r\x1A" "D\n");
+    Scrivi("UNO.TXT", "wt",
+           "AB\nC\r\x1A"
+           "D\n");
     Leggi("UNO.TXT", "rb");
     Leggi("UNO.TXT", "rt");
     // "wt" again: the file is truncated.

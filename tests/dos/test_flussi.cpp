@@ -71,6 +71,9 @@ struct Caso {
 const std::string lungo = Righe(100, "abcdefg\n");  // 800 bytes: many buffers full
 const std::string lungoCrLf = Righe(100, "abcdefg\r\n");
 
+// Laid out by hand, a case from its name to what the disk holds after; a
+// literal is split where a hex escape would take in the next character.
+// clang-format off
 const Caso casi[] = {
     {"rt drops every CR and ends at the first 0x1A", {{"A.TXT", "a\r\nb\rc\x1A" "d\n"}}, nullptr,
      [] { return LeggiTutto("A.TXT", "rt"); }, "a\nbc|end|closed", {{"A.TXT", "a\r\nb\rc\x1A" "d\n"}}},
@@ -164,6 +167,7 @@ const Caso casi[] = {
      },
      "fifth refused|one freed", {{"A.TXT", "a"}}},
 };
+// clang-format on
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
@@ -200,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Casi, Flussi, ::testing::ValuesIn(casi), NomeDelCaso);
 // brings the last bytes leaves it unset, the next one, bringing none, sets it.
 TEST(FlussiBlocchi, LaFineLaDiceLaLetturaCheLaIncontra) {
     Disco() = DiscoMemoria{};
-    Disco().file = {{"A.TXT", lungoCrLf}, {"B.TXT", "ab\r\r\r\ncd\x1A" "ef"}};
+    Disco().file = {{"A.TXT", lungoCrLf},
+                    {"B.TXT",
+                     "ab\r\r\r\ncd\x1A"
+                     "ef"}};
     FileDos* f = ApriFile("A.TXT", "rt");
     std::string letto;
     char blocco[300];
