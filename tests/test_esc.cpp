@@ -18,7 +18,9 @@ struct Registro : EscInAttesa::Uscita {
     void Consegna(bool speciale, unsigned long c) override {
         if (!testo.empty()) testo += ' ';
         if (speciale)
-            testo += c == (unsigned long)KEY_F(1) ? "F1" : c == (unsigned long)KEY_UP ? "Up" : "key" + std::to_string(c);
+            testo += c == (unsigned long)KEY_F(1) ? "F1"
+                     : c == (unsigned long)KEY_UP ? "Up"
+                                                  : "key" + std::to_string(c);
         else
             testo += c == 27 ? std::string("Esc") : std::string(1, char(c));
     }
