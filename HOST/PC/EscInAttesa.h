@@ -28,13 +28,14 @@ public:
     // The moment has come: what is held goes out as it came.
     void Scaduto(long long adesso, Uscita& u);
     // When the held keys must go out, -1 when nothing is held.
-    long long Fino() const { return inAttesa_ ? fino_ : -1; }
+    long long Fino() const { return lunghezza_ > 0 ? fino_ : -1; }
 
 private:
-    void Svuota(Uscita& u);
+    // Not a key: the Esc alone, then the rest taken again, so that an Esc
+    // among it may begin a key of its own.
+    void Restituisci(long long adesso, Uscita& u);
 
-    bool inAttesa_ = false;
     long long fino_ = 0;
     char seguito_[MaxSeguito + 2] = {};  // Esc and what followed it, zero-ended
-    int lunghezza_ = 0;
+    int lunghezza_ = 0;                  // 0: nothing held
 };
