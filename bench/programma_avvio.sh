@@ -20,14 +20,12 @@ export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHO
 exec python3 - <<'PY'
 import os, re, sys
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])
-from reale import (EMULATO, NATIVO, NOME_FORMA, RIGA_STRACE, SCRITTURA, Programma, comando_forma,
-                   emulato_assente, mediana)
+from reale import EMULATO, NATIVO, NOME_FORMA, Programma, comando_forma, emulato_assente, leggi_traccia, mediana
 
 build = os.environ["M90_BENCH_BUILD"]
 giri = int(os.environ.get("M90_BENCH_GIRI", "3"))
 # Large enough a string limit that a whole picture's write is in the trace.
 STRACE_AVVIO = ["strace", "-f", "--seccomp-bpf", "-ttt", "-e", "trace=execve,write", "-s", "1048576"]
-ESECUZIONE = re.compile(r'^execve\("((?:[^"\\]|\\.)*)"')
 # A quadrant block in UTF-8 (E2 96 80 to E2 96 9F), as strace escapes it.
 BLOCCO = re.compile(r'\\342\\226\\2[0-3][0-7]')
 
@@ -36,19 +34,11 @@ def avvio_logo(traccia, eseguibile):
     """Seconds from the execve of `eseguibile` to the first write to the
     terminal (fd 1) by that process that holds a cell of the logo."""
     inizio = chi = None
-    with open(traccia, errors="replace") as f:
-        for riga in f:
-            m = RIGA_STRACE.match(riga.rstrip("\n"))
-            if not m:
-                continue
-            pid, t, resto = int(m.group(1)), float(m.group(2)), m.group(3)
-            e = ESECUZIONE.match(resto)
-            if e and inizio is None and e.group(1) == eseguibile:
-                inizio, chi = t, pid
-                continue
-            w = SCRITTURA.match(resto)
-            if w and inizio is not None and pid == chi and w.group(1) == "1" and BLOCCO.search(w.group(2)):
-                return t - inizio
+    for pid, t, tipo, fd, dati in leggi_traccia(traccia):
+        if tipo == "exec" and inizio is None and dati == eseguibile:
+            inizio, chi = t, pid
+        elif tipo == "write" and inizio is not None and pid == chi and fd == 1 and BLOCCO.search(dati):
+            return t - inizio
     raise RuntimeError(f"{traccia}: no execve of {eseguibile} followed by a logo on the terminal")
 
 

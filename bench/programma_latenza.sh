@@ -32,7 +32,7 @@ export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHO
 exec python3 - <<'PY'
 import os, random, shutil, subprocess, sys, tempfile, time
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])
-from reale import EMULATO, NATIVO, Inotify, Programma, emulato_assente, percentile
+from reale import EMULATO, NATIVO, Inotify, Programma, emulato_assente, mediana, percentile
 
 build = os.environ["M90_BENCH_BUILD"]
 quanti = int(os.environ.get("M90_BENCH_CODICI", "1000"))
@@ -110,11 +110,18 @@ for g in range(giri):
     rapporti.append(pp / pf)
     print(f"  round {g + 1}: program p50 {percentile(prog[g], 0.5) * 1e3:.3f} ms, p99 {pp * 1e3:.3f} ms; "
           f"floor reader p50 {percentile(floor[g], 0.5) * 1e3:.3f} ms, p99 {pf * 1e3:.3f} ms; ratio {pp / pf:.2f}")
-tp, tf = sum(prog, []), sum(floor, [])
-for nome, v in (("program:     ", tp), ("floor reader:", tf)):
+
+
+def tutti_i_giri(nome, giri_di):
+    """The codes of every round together, with their p50, p90, p99 and max."""
+    v = sum(giri_di, [])
     print(f"  {nome} all rounds: p50 {percentile(v, 0.5) * 1e3:.3f} ms, p90 {percentile(v, 0.9) * 1e3:.3f} ms, "
           f"p99 {percentile(v, 0.99) * 1e3:.3f} ms, max {max(v) * 1e3:.3f} ms")
-ratio = sorted(rapporti)[len(rapporti) // 2]
+    return v
+
+
+tp, tf = tutti_i_giri("program:     ", prog), tutti_i_giri("floor reader:", floor)
+ratio = mediana(rapporti)
 print(f"  p99 ratio, median of the rounds {ratio:.2f} (target <= 1.1); of all the codes together "
       f"{percentile(tp, 0.99) / percentile(tf, 0.99):.2f}")
 ok = tutti and ratio <= 1.1
@@ -128,10 +135,8 @@ else:
         rapporti_emu.append(pe / pp)
         print(f"  round {g + 1}: MORVIKB.COM in M90 p50 {percentile(emu[g], 0.5) * 1e3:.3f} ms, p99 {pe * 1e3:.3f} ms; "
               f"against the program's p99 {pp * 1e3:.3f} ms: ratio {pe / pp:.2f}")
-    te = sum(emu, [])
-    print(f"  MORVIKB.COM in M90, all rounds: p50 {percentile(te, 0.5) * 1e3:.3f} ms, p90 {percentile(te, 0.9) * 1e3:.3f} ms, "
-          f"p99 {percentile(te, 0.99) * 1e3:.3f} ms, max {max(te) * 1e3:.3f} ms")
-    ratio_emu = sorted(rapporti_emu)[len(rapporti_emu) // 2]
+    te = tutti_i_giri("MORVIKB.COM in M90,", emu)
+    ratio_emu = mediana(rapporti_emu)
     print(f"  emulated form against the program, p99 ratio, median of the rounds {ratio_emu:.2f} (target <= 1.2); "
           f"of all the codes together {percentile(te, 0.99) / percentile(tp, 0.99):.2f}")
     ok = ok and ratio_emu <= 1.2

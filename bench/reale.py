@@ -230,10 +230,12 @@ RIGA_STRACE = re.compile(r'^(\d+)\s+(\d+\.\d+)\s+(.*)$')
 SCRITTURA = re.compile(r'^write\((\d+), "(.*)"')
 # A write that blocked is split in two lines; its start holds the data.
 SCRITTURA_INIZIO = re.compile(r'^write\((\d+), "(.*)" <unfinished \.\.\.>')
+ESECUZIONE = re.compile(r'^execve\("((?:[^"\\]|\\.)*)"')
 
 
 def leggi_traccia(percorso):
-    """[(pid, time, kind, fd, data)]: kind 'write' or 'exit'."""
+    """[(pid, time, kind, fd, data)]: kind 'write', 'exit', or 'exec' (fd -1,
+    data the program's path, when execve is traced)."""
     eventi = []
     with open(percorso, errors="replace") as f:
         for riga in f:
@@ -243,6 +245,10 @@ def leggi_traccia(percorso):
             pid, t, resto = int(m.group(1)), float(m.group(2)), m.group(3)
             if resto.startswith("+++ exited") or resto.startswith("+++ killed"):
                 eventi.append((pid, t, "exit", -1, ""))
+                continue
+            e = ESECUZIONE.match(resto)
+            if e:
+                eventi.append((pid, t, "exec", -1, e.group(1)))
                 continue
             w = SCRITTURA.match(resto)
             if w:
