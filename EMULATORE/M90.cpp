@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         if (argc < 2)
             std::fputs("M90: no program to run: M90 FILE.COM (try --help)\n", stderr);
         else
-            std::fprintf(stderr, "M90: unknown argument '%.64s' (try --help)\n", argv[argc == 2 ? 1 : 2]);
+            std::fprintf(stderr, "M90: unknown argument '%s' (try --help)\n",
+                         Mostrato(argv[argc == 2 ? 1 : 2]).c_str());
         return 2;
     }
     static Emulatore emulatore;
