@@ -26,9 +26,8 @@ void Uso() {
         "Exit status: the program's own (INT 20h: 0, INT 21h 4Ch: AL); 128 + N\n"
         "after signal N; 2 for a wrong command line, a file that is no .COM\n"
         "program, a terminal that cannot be used or a folder that another\n"
-        "program runs in as its disk; 3 when the program made a\n"
-        "call the terminal does not have or faulted (the reason on standard\n"
-        "error).\n"
+        "program runs in as its disk; 3 when the program made a call the\n"
+        "terminal does not have or faulted (the reason on standard error).\n"
         "\n"
         "  --help     this text\n"
         "  --version  the package version\n",
