@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "Dos.h"
+#include "Impostazioni.h"
 #include "Macchina.h"
 
 namespace {
@@ -182,21 +183,25 @@ Emulatore::~Emulatore() { std::free(memoria_); }
 
 bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
     std::snprintf(nome_, sizeof nome_, "%s", percorso);
+    // Each line below names the file as the PC's command line gave it:
+    // escaped, so that no byte of it reaches the terminal as a control.
+    const Mostrato mostrato(percorso);
+    const char* nome = mostrato.c_str();
     int fd = open(percorso, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
-        std::snprintf(errore, spazio, "M90: %.200s: cannot read: %s", percorso, std::strerror(errno));
+        std::snprintf(errore, spazio, "M90: %s: cannot read: %s", nome, std::strerror(errno));
         if (fd >= 0) close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        std::snprintf(errore, spazio, "M90: %.200s: not a plain file", percorso);
+        std::snprintf(errore, spazio, "M90: %s: not a plain file", nome);
         close(fd);
         return false;
     }
     if (st.st_size == 0 || st.st_size > MassimoFile) {
-        std::snprintf(errore, spazio, "M90: %.200s: not a .COM program: %lld bytes (1 to %ld fit the segment)",
-                      percorso, static_cast<long long>(st.st_size), MassimoFile);
+        std::snprintf(errore, spazio, "M90: %s: not a .COM program: %lld bytes (1 to %ld fit the segment)", nome,
+                      static_cast<long long>(st.st_size), MassimoFile);
         close(fd);
         return false;
     }
@@ -206,7 +211,7 @@ bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
         ssize_t n = read(fd, programma + letti, size_t(st.st_size - letti));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            std::snprintf(errore, spazio, "M90: %.200s: cannot read: %s", percorso,
+            std::snprintf(errore, spazio, "M90: %s: cannot read: %s", nome,
                           n < 0 ? std::strerror(errno) : "shorter than it was");
             close(fd);
             return false;
@@ -215,7 +220,7 @@ bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
     }
     close(fd);
     if (letti >= 2 && ((programma[0] == 'M' && programma[1] == 'Z') || (programma[0] == 'Z' && programma[1] == 'M'))) {
-        std::snprintf(errore, spazio, "M90: %.200s: an .EXE program, not a .COM", percorso);
+        std::snprintf(errore, spazio, "M90: %s: an .EXE program, not a .COM", nome);
         return false;
     }
     // The program segment prefix: INT 20h at 0, the top of the program's

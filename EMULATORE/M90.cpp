@@ -25,9 +25,9 @@ void Uso() {
         "\n"
         "Exit status: the program's own (INT 20h: 0, INT 21h 4Ch: AL); 128 + N\n"
         "after signal N; 2 for a wrong command line, a file that is no .COM\n"
-        "program or a terminal that cannot be used; 3 when the program made a\n"
-        "call the terminal does not have or faulted (the reason on standard\n"
-        "error).\n"
+        "program, a terminal that cannot be used or a folder that another\n"
+        "program runs in as its disk; 3 when the program made a call the\n"
+        "terminal does not have or faulted (the reason on standard error).\n"
         "\n"
         "  --help     this text\n"
         "  --version  the package version\n",
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         if (argc < 2)
             std::fputs("M90: no program to run: M90 FILE.COM (try --help)\n", stderr);
         else
-            std::fprintf(stderr, "M90: unknown argument '%.64s' (try --help)\n", argv[argc == 2 ? 1 : 2]);
+            std::fprintf(stderr, "M90: unknown argument '%s' (try --help)\n",
+                         Mostrato(argv[argc == 2 ? 1 : 2]).c_str());
         return 2;
     }
     static Emulatore emulatore;

@@ -42,11 +42,6 @@ void Custodia::CopiaIniziata(Macchina& m, FileDos* f) {
 }
 
 FileDos* Custodia::Apri(Macchina& m, const char* nome, const char* modo) {
-    // A link under a name of the readings would carry them, or what is
-    // counted, offered and rotated, to a file outside the disk; the file
-    // service opens only plain files to write, and a name of the readings
-    // must be one to be read too.
-    if (modo[0] == 'r' && Offerto(nome) && !m.file.Piano(nome)) return nullptr;
     FileDos* f = m.file.Apri(nome, modo);
     if (Uguale(nome, Copia) && Uguale(modo, "wt")) CopiaIniziata(m, f);
     return f;
@@ -73,8 +68,7 @@ FileDos* Custodia::Crea(Macchina& m, const char* nome, int& errore) {
 }
 
 FileDos* Custodia::ApriManiglia(Macchina& m, const char* nome, ServizioFile::Accesso a, int& errore) {
-    // A name of the readings is a plain file of the folder, to be read too.
-    FileDos* f = m.file.ApriManiglia(nome, a, Offerto(nome), errore);
+    FileDos* f = m.file.ApriManiglia(nome, a, errore);
     // Written on by a handle, the copy is still the copy being written.
     if (f && a != ServizioFile::Accesso::Lettura && Uguale(nome, Copia)) copiaInScrittura_ = f;
     return f;

@@ -41,9 +41,9 @@ public:
         errore = ENOSYS;
         return nullptr;
     }
-    // A plain file that is there. `soloPiano`: a link under the name is
-    // refused, even to read.
-    virtual FileDos* ApriManiglia(const char* /*nome*/, Accesso, bool /*soloPiano*/, int& errore) {
+    // A plain file that is there; a link under the name is refused, even to
+    // read.
+    virtual FileDos* ApriManiglia(const char* /*nome*/, Accesso, int& errore) {
         errore = ENOSYS;
         return nullptr;
     }

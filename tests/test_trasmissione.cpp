@@ -24,6 +24,7 @@
 #include "FileGuasto.h"
 #include "PCFinto.h"
 #include "Pty.h"
+#include "HOST/PC/Disco.h"
 #include "HOST/PC/Kermit.h"
 #include "MAGAZ/Trasmissione.h"
 
@@ -540,12 +541,12 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
          "retrieve *", true,
          {{"LETTURE.TXT", CopiaF}, {"LETTURE.OK", LettureR}, {"LETTURE.000", Generazione(0)},
           {"LETTURE.003", Generazione(3)}},
-         {"ALTRO.DAT", "SEGRETO"}, {}},
+         {"ALTRO.DAT", "SEGRETO", ".m90-disco"}, {}},
         {"cancella la copia", "remote delete LETTURE.TXT", true, {}, {}, {}},
         {"cartella collegata fuori",
          "remote directory sub, remote directory sub/*, get sub/SEGRETO.TXT, remote directory, "
-         "get LETTURE.001, get LETTURE.002",
-         false, {{"LETTURE.001", Generazione(1)}, {"LETTURE.002", Generazione(2)}}, {"SEGRETO"},
+         "get LETTURE.001, get LETTURE.002, get .m90-disco.lock, remote delete .m90-disco.lock",
+         false, {{"LETTURE.001", Generazione(1)}, {"LETTURE.002", Generazione(2)}}, {"SEGRETO", ".m90-disco"},
          {"LETTURE.TXT", "LETTURE.003"}},
     };
     // clang-format on
@@ -566,6 +567,10 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
         // Left by a power cut in an earlier transfer: its folder, with
         // second names of the files.
         std::filesystem::create_directory(".kermit-AbC123");
+        // The disk's lock, as a running program holds it: no file of the PC's.
+        Disco disco;
+        char errore[160];
+        ASSERT_TRUE(disco.Prendi(errore, sizeof errore));
         std::filesystem::create_hard_link("LETTURE.TXT", ".kermit-AbC123/LETTURE.TXT");
         std::filesystem::create_hard_link("LETTURE.000", ".kermit-AbC123/LETTURE.000");
         for (const auto& [nome, dati] : delPC) ScriviTutto(pc + "/" + nome, dati);
@@ -581,7 +586,7 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
         EXPECT_EQ(Leggi(fuori + "/SEGRETO.TXT"), "segreto\r\n");
         EXPECT_FALSE(Esiste("NUOVO.DAT"));
         EXPECT_EQ(Estranei({"LETTURE.TXT", "LETTURE.OK", "LETTURE.000", "LETTURE.001", "LETTURE.002", "LETTURE.003",
-                            "ALTRO.DAT", "sub", ".kermit-link"}),
+                            "ALTRO.DAT", "sub", ".kermit-link", FileDelDisco}),
                   std::vector<std::string>{});
         for (const auto& [nome, dati] : a.alPC) EXPECT_EQ(Leggi(pc + "/" + nome), dati) << nome << "\n" << uscita;
         for (const auto& v : a.vietati) {

@@ -126,7 +126,7 @@ void TogliAggiunta(const FileDos* f, int fd) {
         SincronizzaCartella();
         return;
     }
-    int d = fd >= 0 ? fd : open(f->nome, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    int d = fd >= 0 ? fd : open(f->nome, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (d < 0) return;
     if (ftruncate(d, f->lunghezza) == 0) fsync(d);
     if (d != fd) close(d);
@@ -188,10 +188,13 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     bool testo, scrive, accoda = false, nuovo = false;
     int flag;
     const char* modoStdio;
+    // Read through a link, a name would show the guest, or the logo, a file
+    // out of the folder (the environment of /proc/self, another user's
+    // file): a DOS disk has plain files only.
     if (!std::strcmp(modo, "rb")) {
-        testo = false, scrive = false, flag = O_RDONLY, modoStdio = "rb";
+        testo = false, scrive = false, flag = O_RDONLY | O_NOFOLLOW, modoStdio = "rb";
     } else if (!std::strcmp(modo, "rt")) {
-        testo = true, scrive = false, flag = O_RDONLY, modoStdio = "rb";
+        testo = true, scrive = false, flag = O_RDONLY | O_NOFOLLOW, modoStdio = "rb";
     } else if (!std::strcmp(modo, "wt")) {
         testo = true, scrive = true, nuovo = true, flag = O_WRONLY, modoStdio = "wb";
     } else if (!std::strcmp(modo, "at")) {
@@ -214,7 +217,8 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
         int errore = errno;
         struct stat st;
         if (nuovo && errore == EEXIST && lstat(nome, &st) == 0) errore = S_ISDIR(st.st_mode) ? EISDIR : 0;
-        if (nuovo && !errore)
+        if (errore == ELOOP) errore = 0;  // a link: no file of the disk either
+        if (!errore)
             std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
         else
             Fallito(nome, azione, errore);
@@ -405,16 +409,16 @@ FileDos* FileDosPosix::Crea(const char* nome, int& errore) {
     return Maniglia(fd, nome, true);
 }
 
-FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, bool soloPiano, int& errore) {
+FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
     if (!NomeAccettato(nome)) {
         errore = EINVAL;
         return nullptr;
     }
     const bool scrive = a != Accesso::Lettura;
     int flag = a == Accesso::Lettura ? O_RDONLY : a == Accesso::Scrittura ? O_WRONLY : O_RDWR;
-    // A link written through would carry the bytes out of the folder.
-    if (scrive || soloPiano) flag |= O_NOFOLLOW;
-    int fd = open(nome, flag | O_CLOEXEC | O_NONBLOCK);
+    // A link, written or read through, would carry the bytes out of the
+    // folder or into it from anywhere: refused as the streams refuse it.
+    int fd = open(nome, flag | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     const char* azione = scrive ? "cannot open for writing" : "cannot open for reading";
     if (fd < 0) {
         errore = errno == ELOOP ? EACCES : errno;

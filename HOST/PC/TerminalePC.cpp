@@ -16,6 +16,7 @@
 #include "Caratteri.h"
 #include "Cicalino.h"
 #include "Console.h"
+#include "Impostazioni.h"
 #include "Sessione.h"
 
 // ---------------------------------------------------------------------------
@@ -48,8 +49,13 @@ void TerminalePC::Termina(const Macchina& m, int stato) {
     }
     std::fflush(stdout);
     // The fatal file error's page tells the operator to leave; the PC's
-    // standard error tells why.
-    if (m.causaFine && *m.causaFine) std::fprintf(stderr, "%s\n", m.causaFine);
+    // standard error tells why. Escaped: the line may name what came from
+    // outside (a file name a guest gave, the .COM's own name).
+    if (m.causaFine && *m.causaFine) {
+        char riga[1024];
+        Mostra(m.causaFine, riga, sizeof riga);
+        std::fprintf(stderr, "%s\n", riga);
+    }
     std::exit(stato);
 }
 

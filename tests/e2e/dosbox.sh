@@ -133,5 +133,6 @@ tmux_inizio dosbox pulisci
 tm new-session -d -s m90 -x 80 -y 24 "cd '$cartella/m90' && '$build/M90' PROVADOS.COM 2>'$cartella/m90.log'; echo \$? >'$cartella/stato'"
 stato=$(uscita "$cartella/stato" 30)
 [ "$stato" -eq 37 ] || { echo "FAIL: exit status under M90: $stato"; cat "$cartella/m90.log"; exit 1; }
-diff -r "$cartella/c" "$cartella/m90" || { echo "FAIL: M90 and DOSBox leave different files"; exit 1; }
+# Beside them the PC's lock of the folder (no file of the DOS disk).
+diff -r -x .m90-disco.lock "$cartella/c" "$cartella/m90" || { echo "FAIL: M90 and DOSBox leave different files"; exit 1; }
 echo "ok: M90 leaves the bytes DOSBox leaves, and the same exit status"

@@ -25,15 +25,20 @@ fallito() {
   exit 1
 }
 # Runs M90 with the arguments in a fresh 80 x 24 terminal, in a fresh
-# folder $cartella/d; the terminal's settings are kept before and after.
-avvia() {
+# folder $cartella/d that the command $1 has prepared; the terminal's
+# settings are kept before and after.
+avvia_in() {
+  local prepara=$1
+  shift
   tmux_nuova
   rm -rf "$cartella/d"
   mkdir "$cartella/d"
+  "$prepara"
   { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$build/M90" "$@"; echo; } >"$cartella/caso.sh"
   tm new-session -d -s m90 -x 80 -y 24 \
     "cd '$cartella/d' && stty -g >../stty0; sh ../caso.sh 2>err; echo \$? >rc.new; stty -g >../stty1; mv rc.new rc; sleep 60"
 }
+avvia() { avvia_in true "$@"; }
 # The program ended with status $2 and the terminal as it was.
 finito() {
   local come=$1 stato=$2
@@ -121,6 +126,20 @@ finito "the files" 0
 aspetta "FILE OK"
 [ "$(ls "$cartella/d" | grep -v '^err$\|^rc$\|^pid$' | tr '\n' ' ')" = "NUOVO.TXT " ] || fallito "the folder: $(ls "$cartella/d")"
 [ "$(cat "$cartella/d/NUOVO.TXT")" = ABCD ] || fallito "NUOVO.TXT: $(cat "$cartella/d/NUOVO.TXT")"
+
+# Links planted in the folder: the guest opens none of them, not M90's own
+# environment, not a file outside the folder under the logo's name.
+collegamenti() {
+  printf 'FUORI' >"$cartella/fuori"
+  printf 'PIANO' >"$cartella/d/PIANO.TXT"
+  ln -s /proc/self/environ "$cartella/d/LNK.TXT"
+  ln -s ../fuori "$cartella/d/LOGO2.MAT"
+}
+avvia_in collegamenti "$dos/TCOLLEGA.COM"
+finito "the links" 0
+aspetta "COLLEGA OK"
+[ "$(cat "$cartella/fuori")" = FUORI ] && [ -L "$cartella/d/LNK.TXT" ] && [ -L "$cartella/d/LOGO2.MAT" ] ||
+  fallito "a link or what it points at changed"
 
 # A signal while the program computes, calling nothing: it ends, 128 + N.
 for segnale in TERM HUP INT; do
