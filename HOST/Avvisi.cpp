@@ -46,6 +46,7 @@ struct Taglio {
 const Taglio Tagli[] = {
     {"Kermit: ", ""},
     {" readings", ""},
+    {" reading", ""},
     {"PC fetched ", "fetched "},
     {"waiting on ", "on "},
     {", copy ", ", "},

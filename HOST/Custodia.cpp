@@ -139,6 +139,10 @@ void Custodia::NonOfferta(Macchina& m) {
     if (copiaOfferta_ && m.file.Rimuovi(Letture) == 0) copiaOfferta_ = false;
 }
 
+namespace {
+const char* Parola(long letture) { return letture == 1 ? "reading" : "readings"; }
+}  // namespace
+
 void Custodia::Concluso(Macchina& m, const Esito& e) const {
     // The readings themselves went out, or their second name was taken away.
     const bool comeStanno = nonDaParte_ && (e.copiaPresa || e.pcTolse);
@@ -149,15 +153,17 @@ void Custodia::Concluso(Macchina& m, const Esito& e) const {
     else if (e.nonAvviato)
         m.avvisi.Evento("Kermit: cannot start");
     else if (comeStanno && e.copiaPresa)
-        m.avvisi.Evento("Kermit: PC fetched %ld readings as they stand, kept: %s in the way", e.letture, DaParte);
+        m.avvisi.Evento("Kermit: PC fetched %ld %s as they stand, kept: %s in the way", e.letture, Parola(e.letture),
+                        DaParte);
     else if (comeStanno)
         m.avvisi.Evento("Kermit: readings offered as they stand, kept: %s in the way", DaParte);
     else if (e.copiaPresa)
-        m.avvisi.Evento("Kermit: PC fetched %ld readings, copy %s", e.letture, e.copiaTolta ? "removed" : "left");
+        m.avvisi.Evento("Kermit: PC fetched %ld %s, copy %s", e.letture, Parola(e.letture),
+                        e.copiaTolta ? "removed" : "left");
     else if (e.copiaTolta)
         m.avvisi.Evento("Kermit: PC removed the copy unfetched");
     else if (e.altro[0])
-        m.avvisi.Evento("Kermit: PC fetched %s (%ld readings)", e.altro, e.lettureAltro);
+        m.avvisi.Evento("Kermit: PC fetched %s (%ld %s)", e.altro, e.lettureAltro, Parola(e.lettureAltro));
     else if (e.connesso)
         m.avvisi.Evento("Kermit: PC left without fetching");
     else

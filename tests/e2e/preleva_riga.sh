@@ -66,6 +66,7 @@ done <<EOF
 127.0.0.1:1649 $ufficio --speed|--speed needs a value
 /dev/nessuno-$$ $ufficio|/dev/nessuno-$$: no such device
 $cartella/un-file $ufficio|not a serial device
+/dev/null $ufficio|/dev/null: not a serial line
 terminale $ufficio|terminale: neither HOST:PORT nor
 'a;b:1649' $ufficio|neither HOST:PORT nor
 127.0.0.1:0 $ufficio|the port is 1 to 65535
@@ -183,7 +184,8 @@ cmp -s "$ufficio/$nome" "$cartella/letture" || fallito "serial: the file differs
 [ ! -e "$server/LETTURE.TXT" ] || fallito "serial: RETRIEVE left the file on the server"
 
 # 4. No terminal waiting, on TCP and on the serial line of 3 (now that its
-# server has gone, nobody answers there): status 1, one line on standard
+# server has gone, nobody answers there), or a host name that does not
+# resolve (.invalid never does): status 1, one line on standard
 # error that says so, nothing kept; each ends by itself (the outer timeout
 # only guards against a hang; the bound of the wait is not timed here).
 porta=$(porta_libera) || exit 1
@@ -203,5 +205,6 @@ $cartella/b|no terminal answered on $cartella/b: press F3 on the terminal
 --speed 1200 $cartella/b|no terminal answered on $cartella/b: press F3 on the terminal
 --wait 2 --speed 115200 $cartella/b|no terminal answered on $cartella/b within 2 s: press F3 on the terminal
 --wait 5 $cartella/b|no terminal answered on $cartella/b within 5 s: press F3 on the terminal
+--wait 5 nessuno.invalid:$porta|nessuno.invalid: no such host (the name does not resolve); nothing was fetched
 EOF
 echo "preleva_riga: ok"
