@@ -164,8 +164,17 @@ void Int10Dos(Macchina& m, RegistriDos& r) {
     case 0x02:  // Cursor to line DH + 1, column DL + 1
         m.schermo.Posiziona(r.dx % 256 + 1, r.dx / 256 + 1);
         break;
-    case 0x0E:  // AL at the cursor, as the console writes a byte
-        m.schermo.Scrivi(r.al());
+    case 0x03:  // Cursor: DH line - 1, DL column - 1; CX its shape (an underline)
+        r.dx = uint16_t((m.schermo.Riga() - 1) << 8 | (m.schermo.Colonna() - 1));
+        r.cx = 0x0607;
+        break;
+    case 0x09:  // AL, CX times from the cursor, the cursor kept (BL, the colour, has no meaning here)
+    case 0x0A:  // the same without a colour
+        m.schermo.ScriviFermo(r.al(), r.cx);
+        break;
+    case 0x0E:  // AL as a teletype takes it: 07h one short tone whatever the beep setting
+        if (r.al() == 0x07) m.terminale.Bip(m);
+        m.schermo.Telescrivi(r.al());
         break;
     }
 }
@@ -219,7 +228,7 @@ RigaM90 Riga(int numero, const Registri& r) {
         return RigaM90::FunzioneAssente;
     case 0x10:
         if (ah == 0x05 || ah == 0x4F) return RigaM90::Firmware;
-        if (ah == 0x02 || ah == 0x0E) return RigaM90::Dos;
+        if (ah == 0x02 || ah == 0x03 || ah == 0x09 || ah == 0x0A || ah == 0x0E) return RigaM90::Dos;
         return RigaM90::FunzioneAssente;
     case 0x16:
         if (ah <= 0x01) return RigaM90::Dos;

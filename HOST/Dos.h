@@ -17,7 +17,7 @@ struct RegistriDos : Registri {
     bool zf = false;  // zero: no key waits (INT 16h 01h)
 };
 
-void Int10Dos(Macchina& m, RegistriDos& r);  // cursor, one byte of output
+void Int10Dos(Macchina& m, RegistriDos& r);  // cursor, teletype, a character at the cursor
 void Int16(Macchina& m, RegistriDos& r);     // keys
 void Int20(Macchina& m, RegistriDos& r);     // end of program
 void Int21Dos(Macchina& m, RegistriDos& r);  // date, time, files, end
