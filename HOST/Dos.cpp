@@ -210,6 +210,17 @@ void Int21Dos(Macchina& m, RegistriDos& r) {
         }
         break;
     }
+    case 0x09: {  // DS:DX up to '$' to the screen as the teletype writes it; kept for the PC's standard error
+        for (const unsigned char* p = Lineare(r.ds, r.dx); *p != '$'; ++p) {
+            if (*p == 0x07) m.terminale.Bip(m);
+            m.schermo.Telescrivi(*p);
+            if (m.testoDosLungo + 1 < sizeof m.testoDos) m.testoDos[m.testoDosLungo++] = *p;
+        }
+        break;
+    }
+    case 0x25:  // Vector AL to DS:DX, and
+    case 0x35:  // vector AL in ES:BX: the emulated CPU's own, served there
+        break;
     case 0x4C:  // End with status AL
         if (m.fileDosFallito) m.causaFine = m.file.UltimoErrore();
         m.Termina(r.al());
@@ -239,7 +250,11 @@ RigaM90 Riga(int numero, const Registri& r) {
     case 0x20: return RigaM90::Dos;
     case 0x21:
         if ((ah == 0x1A && (r.bh() == 0x01 || r.bh() == 0x03)) || ah == 0x50 || ah == 0x51) return RigaM90::Firmware;
-        if (ah == 0x2A || ah == 0x2C || (ah >= 0x3C && ah <= 0x42) || ah == 0x4C || ah == 0x56) return RigaM90::Dos;
+        if (ah == 0x09 || ah == 0x2A || ah == 0x2C || (ah >= 0x3C && ah <= 0x42) || ah == 0x4C || ah == 0x56)
+            return RigaM90::Dos;
+        // The vectors of a critical error and of Ctrl-Break, the only ones
+        // the terminal calls a program's handler for.
+        if ((ah == 0x25 || ah == 0x35) && (r.al() == 0x23 || r.al() == 0x24)) return RigaM90::Dos;
         return RigaM90::FunzioneAssente;
     case 0x31: return RigaM90::Firmware;
     }
@@ -252,6 +267,10 @@ bool InMemoria(int numero, const RegistriDos& r, const unsigned char* inizio, co
     if (numero != 0x21) return true;
     switch (ah) {
     case 0x50: return Dentro(Lineare(r.ds, r.dx), 130, inizio, fine);
+    case 0x09: {
+        const unsigned char* p = Lineare(r.ds, r.dx);
+        return Dentro(p, 1, inizio, fine) && std::memchr(p, '$', size_t(fine - p)) != nullptr;
+    }
     case 0x3C:
     case 0x3D:
     case 0x41: return NomeDentro(Lineare(r.ds, r.dx), inizio, fine);

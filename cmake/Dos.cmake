@@ -43,7 +43,8 @@ function(m90_com nome)
   if(M90_WERROR)
     target_compile_options(${nome}_dos PRIVATE -Werror)
   endif()
-  target_compile_definitions(${nome}_dos PRIVATE M90_DOS ${C_DEFINIZIONI})
+  # The program's own name, for the start code's one line.
+  target_compile_definitions(${nome}_dos PRIVATE M90_DOS M90_NOME_COM="${nome}" ${C_DEFINIZIONI})
   target_include_directories(${nome}_dos PRIVATE ${C_INCLUDE})
   set(com ${M90_DOS_CARTELLA}/${nome}.COM)
   add_custom_command(OUTPUT ${com}
