@@ -75,6 +75,11 @@ public:
     // The program's own end (FineProgramma, after the fatal file error):
     // the file service's last failure, said once the PC's terminal is back.
     const char* causaFine = nullptr;
+    // What a program wrote with DOS's string output (INT 21h 09h), said
+    // again on the PC's standard error at the end: the screen it was
+    // written on is gone by then.
+    unsigned char testoDos[256] = {};
+    size_t testoDosLungo = 0;
     // The DOS handles of a program that calls DOS itself (the emulated
     // terminal): handle PrimaManiglia + k is maniglie[k]; 0 to 4 are DOS's
     // standard handles.

@@ -10,7 +10,7 @@ get_filename_component(M90_DOS_RADICE ${CMAKE_CURRENT_LIST_DIR}/../DOS ABSOLUTE)
 set(M90_DOS_OPZIONI -m16 -march=i386 -Wa,-march=i386 -mregparm=3 -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -Os
   -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
   -ffunction-sections -fdata-sections -fno-builtin-printf -fno-tree-loop-distribute-patterns
-  -Wall -Wextra -Wno-sign-conversion)
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 set(M90_DOS_LD ${M90_DOS_RADICE}/com.ld)
 # The runtime of the terminal's programs: the host's five seams over its
 # BIOS and DOS services, and the few C library calls.
@@ -74,7 +74,12 @@ function(m90_com nome)
   # The directory's options (hardening, sanitizers) are not the terminal's.
   set_target_properties(${nome}_dos PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(${nome}_dos PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${M90_DOS_OPZIONI}>" "$<$<COMPILE_LANGUAGE:ASM>:-m16;-Wa,-march=i386>")
-  target_compile_definitions(${nome}_dos PRIVATE M90_DOS ${C_DEFINIZIONI})
+  # The project's warnings are the same here, errors in its checked build.
+  if(M90_WERROR)
+    target_compile_options(${nome}_dos PRIVATE -Werror)
+  endif()
+  # The program's own name, for the start code's one line.
+  target_compile_definitions(${nome}_dos PRIVATE M90_DOS M90_NOME_COM="${nome}" ${C_DEFINIZIONI})
   target_include_directories(${nome}_dos PRIVATE ${C_INCLUDE})
   set(com ${M90_DOS_CARTELLA}/${nome}.COM)
   add_custom_command(OUTPUT ${com}
