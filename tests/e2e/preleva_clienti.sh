@@ -118,6 +118,7 @@ un_caso() {
   fi
   aspetta "$messaggio"
   aspetta "cancellare"
+  addormentato
   tasti 0
   aspetta "F3 - Trasmissione"
   addormentato
