@@ -4,7 +4,8 @@
 #          beeper)
 #   run:   C-Kermit (the transfer)
 #   tests: GoogleTest (unit tests), tmux (end-to-end tests in a real
-#          terminal), socat (serial line pairs), faketime (clock), libfiu
+#          terminal), socat (serial line pairs), gkermit (a Kermit client
+#          we did not write, fetching as an office's own), faketime (clock), libfiu
 #          (failing I/O), clang and its runtime (libFuzzer), Google Benchmark,
 #          bc, python3 and strace (benchmark figures), dpkg-dev (the Debian package
 #          finds its library dependencies), lintian (Debian's checks of it),
@@ -20,7 +21,7 @@
 M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libasound2-dev ckermit"
 M90_PACCHETTI_DOS="g++-multilib libunicorn-dev"
 M90_PACCHETTI_DOS_TEST="dosbox"
-M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace python3-xlsxwriter python3-openpyxl fusefat dosfstools clang-format"
+M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat gkermit faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace python3-xlsxwriter python3-openpyxl fusefat dosfstools clang-format"
 
 # Every package of the lists, for the line that installs them all at once.
 M90_PACCHETTI_TUTTI="$M90_PACCHETTI_RUN $M90_PACCHETTI_DOS $M90_PACCHETTI_DOS_TEST $M90_PACCHETTI_TEST"

@@ -199,10 +199,13 @@ long long Posizione(pid_t pid, int fd) {
 //   half, and the PC is asked to wait twice a packet's time: a shorter wait
 //   sends again a packet that is only queued or still crossing, and the line
 //   carries it twice. Two seconds more for the ends' own delays.
-// - CR and LF, two of every reading's bytes, go bare: the line is raw with
-//   no flow control, 8-bit clean. The packets then end in RS (30), which
-//   stays prefixed; a PC that asks for CR would have its packets cut short
-//   by a bare one and must ask for RS too (SET RECEIVE END-OF-PACKET 30).
+// - Standard Kermit, so that any client takes the packets with its own
+//   defaults. LF, one of every reading's bytes, goes bare: the line is raw
+//   with no flow control, 8-bit clean, and plain C-Kermit and G-Kermit both
+//   take it. CR stays prefixed: every client ends its packets with CR
+//   unless told otherwise, and a bare one would cut them short; what goes
+//   bare is fixed here, before any client's Send-Init is seen. The packets
+//   end as the client asks.
 std::string PacchettiSeriali(long velocita) {
     const long long baud = velocita < 1200 ? 1200 : velocita > 230400 ? 230400 : velocita;
     const long long byte = baud / 10, finestra = 4;
@@ -211,8 +214,7 @@ std::string PacchettiSeriali(long velocita) {
     const long long attesaPC = (2 * lunghezza + byte - 1) / byte + 2;
     return "set send packet-length " + std::to_string(lunghezza) + ", set window " + std::to_string(finestra) +
            ", set send timeout " + std::to_string(attesaAck) + " fixed, set receive timeout " +
-           std::to_string(attesaPC) +
-           ", set control unprefixed 10 13, set send end-of-packet 30, set receive end-of-packet 30, ";
+           std::to_string(attesaPC) + ", set control unprefixed 10, ";
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 # The office script over a serial line against the real MORVIKB (tmux, F3,
 # M90_KERMIT_LINE on one end of a socat pty pair, the script on the other),
 # both ends at 9600 baud, so with the packets and windows of that speed and
-# CR and LF bare in them: readings that hold every byte a record can hold
-# (RS, the packets' end, SOH, their start, the prefix characters # and ~,
-# runs that Kermit compresses, 8-bit bytes), many windows long, arrive byte
+# LF bare in them: readings that hold every byte a record can hold (RS, SOH,
+# the packets' start, the prefix characters # and ~, runs that Kermit
+# compresses, 8-bit bytes), many windows long, arrive byte
 # for byte by RETRIEVE, and the terminal says so; then the script started
 # first with --wait, F3 a few seconds later.
 # Usage: preleva_seriale.sh BUILD_DIR SOURCE_DIR
