@@ -78,10 +78,16 @@ def server_sulla_linea(programma, linea, secondi=20):
     raise RuntimeError("the terminal's server never opened the line")
 
 
+def blocco_di(linea):
+    """C-Kermit's UUCP lock of a line: the device's last name, links followed."""
+    return "/var/lock/LCK.." + os.path.basename(os.path.realpath(linea))
+
+
 def un_prelievo(baud, letture, cliente):
     """One fetch over a fresh line from a fresh program: (seconds, bytes
     terminal-to-office, bytes office-to-terminal)."""
     linea = Linea(baud)
+    blocchi = [blocco_di(linea.percorso(n)) for n in ("terminale", "ufficio")]
     p = Programma(build, "preleva_seriale", file={"LETTURE.TXT": letture},
                   ambiente={"M90_KERMIT_LINE": linea.percorso("terminale"), "M90_KERMIT_SPEED": str(baud),
                             "M90_AUDIO": os.environ.get("M90_AUDIO", "none")})
@@ -112,6 +118,10 @@ def un_prelievo(baud, letture, cliente):
             if f.read() != letture:
                 raise RuntimeError(f"{cliente}: the file differs")
         p.aspetta("cancellare")
+        # Neither end's Kermit leaves its line locked.
+        rimasti = [b for b in blocchi if os.path.exists(b)]
+        if rimasti:
+            raise RuntimeError(f"{cliente}: locks left: {rimasti}")
         avanti, indietro = linea.conti()
         p.tasti("0")
         p.al_menu()
