@@ -274,24 +274,34 @@ long PidDelBlocco(const std::string& linea) {
 // A lock on a line the test has just made is not its own: what it says,
 // for the test to skip on, when it keeps the line (another run's process
 // holds that pty, or left a lock of another user on it). One of the test's
-// own user whose process is gone is cleared by the run, as by the program.
+// own user whose process is gone is no one's: CoppiaLibera clears it, as
+// the program does.
+bool Vivo(long pid) { return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
 std::string BloccoAltrui(const std::string& linea) {
     const std::string b = BloccoDi(linea);
     struct stat st {};
     if (b.empty() || lstat(b.c_str(), &st) != 0) return "";
     const long pid = PidDelBlocco(linea);
-    const bool vivo = pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    const bool vivo = Vivo(pid);
     if (!vivo && st.st_uid == geteuid()) return "";
     return b + " of user " + std::to_string(st.st_uid) + " names " + (vivo ? "live" : "gone") + " PID " +
            std::to_string(pid) + ": the line is not this test's to use";
 }
 
-// Waits (a few seconds at most) until a live process holds the line's lock:
-// the server has the line. Its pid, 0 when none came.
+// The parent of process `pid`, from the kernel; 0 when it is gone.
+long PadreDi(long pid) {
+    const std::string stato = Leggi("/proc/" + std::to_string(pid) + "/stat");
+    const size_t fine = stato.rfind(')');  // the name in brackets may hold anything
+    return fine == std::string::npos ? 0 : std::atol(stato.c_str() + fine + 4);
+}
+
+// Waits (a few seconds at most) until a child of the test's holds the
+// line's lock: the server has the line. Its pid, 0 when none came.
 long ServerSullaLinea(const std::string& linea) {
     for (int k = 0; k < 500; ++k) {
         const long pid = PidDelBlocco(linea);
-        if (pid > 0 && kill(pid_t(pid), 0) == 0) return pid;
+        if (pid > 0 && PadreDi(pid) == long(getpid())) return pid;
         usleep(10000);
     }
     return 0;
@@ -313,9 +323,15 @@ void ScriviBlocco(const std::string& linea, long pid) {
     ScriviTutto(BloccoDi(linea), testo);
 }
 
-// Neither end's lock stays: the terminal's server's, the PC's Kermit's.
-void NessunBlocco(const CoppiaPty& p) {
-    for (const std::string& l : {p.a, p.b}) EXPECT_EQ(PidDelBlocco(l), 0) << BloccoDi(l);
+// Neither end's lock stays once the test's Kermits have ended: the
+// terminal's server's (`server`, when known), the PC's Kermit's. A lock of
+// a live process other than the server is another run's, which took the
+// line's pty number meanwhile: not the test's to judge.
+void NessunBlocco(const CoppiaPty& p, long server = 0) {
+    for (const std::string& l : {p.a, p.b}) {
+        const long pid = PidDelBlocco(l);
+        if (pid && (pid == server || !Vivo(pid))) ADD_FAILURE() << BloccoDi(l) << " left, naming PID " << pid;
+    }
 }
 
 // Why the test may not use its pair: a lock on either end already.
@@ -335,7 +351,11 @@ std::unique_ptr<CoppiaPty> CoppiaLibera(const std::string& cartella, std::string
         perche.clear();
         if (!Esiste(p->a) || !Esiste(p->b)) return nullptr;
         perche = BloccoAltrui(*p);
-        if (perche.empty()) return p;
+        if (perche.empty()) {
+            for (const std::string& l : {p->a, p->b})
+                if (PidDelBlocco(l)) std::remove(BloccoDi(l).c_str());
+            return p;
+        }
         tenute.push_back(std::move(p));
     }
     return nullptr;
@@ -875,11 +895,11 @@ TEST(KermitVero, NessunaFineLasciaIlBloccoDellaLinea) {
         Esegui(FiltraLetture);
         b.m.kermit = nullptr;
         if (pc) pc->Attendi();
-        EXPECT_GT(server, 0) << "no live lock " << BloccoDi(pty->a) << " while the server ran";
+        EXPECT_GT(server, 0) << "no lock " << BloccoDi(pty->a) << " of the server while it ran";
         if (f.esito) {
             EXPECT_STREQ(b.m.avvisi.Evento(), f.esito);
         }
-        NessunBlocco(*pty);
+        NessunBlocco(*pty, server);
     }
 }
 

@@ -23,7 +23,7 @@ pid_del_blocco() {
 # The lines $@, just made, are the script's to use: a lock on one of them
 # of a live process, or another user's, is another run's, and the script
 # skips saying so (exit 77). One of the script's own user whose process is
-# gone is cleared by the first Kermit that opens the line.
+# gone is no one's, and goes, as the program clears it.
 linee_libere() {
   local l b pid
   for l in "$@"; do
@@ -38,18 +38,23 @@ linee_libere() {
       echo "SKIP: $l: $b is user $(stat -c %u "$b")'s (pid $pid gone): the line is another run's"
       exit 77
     fi
+    rm -f -- "$b"
   done
 }
 
-# Whether every line of $@ is left with no lock; prints the ones that are not.
+# Whether the lines $@, once the script's Kermits on them have ended, are
+# left with no lock of theirs; prints the ones that are. A lock of a live
+# process is another run's, which took the line's pty number meanwhile:
+# not the script's to judge.
 senza_blocchi() {
-  local l b esito=0
+  local l b pid esito=0
   for l in "$@"; do
     b=$(blocco_di "$l") || continue
-    if [ -e "$b" ]; then
-      echo "$l: $b left, naming $(pid_del_blocco "$l")"
-      esito=1
-    fi
+    [ -e "$b" ] || continue
+    pid=$(pid_del_blocco "$l")
+    [[ $pid =~ ^[0-9]+$ ]] && [ -e "/proc/$((10#$pid))" ] && continue
+    echo "$l: $b left, naming $pid"
+    esito=1
   done
   return $esito
 }
