@@ -52,6 +52,7 @@ const Taglio Tagli[] = {
     {", copy ", ", "},
     {"refused a PC of user ", "refused user "},
     {"PC removed the copy unfetched", "copy removed unfetched"},
+    {"line locked by user ", "user "},
 };
 
 }  // namespace

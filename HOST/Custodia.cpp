@@ -152,6 +152,10 @@ void Custodia::Concluso(Macchina& m, const Esito& e) const {
         m.avvisi.Evento("Kermit: stopped by Esc");
     else if (e.nonAvviato)
         m.avvisi.Evento("Kermit: cannot start");
+    else if (e.occupataDa > 0 && e.utenteBlocco >= 0)
+        m.avvisi.Evento("Kermit: line locked by user %ld (PID %ld gone)", e.utenteBlocco, e.occupataDa);
+    else if (e.occupataDa > 0)
+        m.avvisi.Evento("Kermit: line in use by PID %ld", e.occupataDa);
     else if (comeStanno && e.copiaPresa)
         m.avvisi.Evento("Kermit: PC fetched %ld %s as they stand, kept: %s in the way", e.letture, Parola(e.letture),
                         DaParte);

@@ -74,6 +74,9 @@ public:
         long lettureAltro = 0;
         const char* programma = "kermit";
         long attesa = 0;  // seconds a PC was waited for
+        // The line's lock named this process, and no server took the line.
+        long occupataDa = 0;
+        long utenteBlocco = -1;  // the lock's owner, another user, when its process is gone
     };
     void Concluso(Macchina& m, const Esito& e) const;
     // A file on its way: `inviati` of its `dimensione` bytes.

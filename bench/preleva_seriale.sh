@@ -141,11 +141,27 @@ CLIENTE_SEMPLICE = ("set line {linea}, set speed {baud}, set carrier-watch off, 
                     "set file type binary, retrieve LETTURE.TXT, finish, exit")
 
 
+def blocco_di(linea):
+    """C-Kermit's UUCP lock of a line: the device's last name, links followed."""
+    return "/var/lock/LCK.." + os.path.basename(os.path.realpath(linea))
+
+
+def togli_se_di(blocco, pid):
+    """Removes the lock `blocco` when it names process `pid`."""
+    try:
+        with open(blocco) as f:
+            if int(f.read().split()[0]) == pid:
+                os.unlink(blocco)
+    except (OSError, ValueError, IndexError):
+        pass
+
+
 def un_prelievo(baud, letture, cliente):
     """One fetch over a fresh line: (seconds, bytes terminal-to-office,
     office-to-terminal, the probe's (bytes to the office, to the terminal,
     seconds) or None)."""
     linea = Linea(baud)
+    blocchi = [blocco_di(linea.percorso(n)) for n in ("terminale", "ufficio")]
     ufficio = tempfile.mkdtemp(prefix="m90-bench-ufficio-")
     p = server = None
     try:
@@ -190,8 +206,15 @@ def un_prelievo(baud, letture, cliente):
                 raise RuntimeError(f"{cliente}: the file differs")
         if server:
             server.wait(30)
+            # A plain server under SET ROOT cannot read its own lock back,
+            # so it leaves it: the bound's own lock is not the terminal's.
+            togli_se_di(blocchi[0], server.pid)
         else:
             p.aspetta("cancellare")
+        # Neither end's Kermit leaves its line locked.
+        rimasti = [b for b in blocchi if os.path.exists(b)]
+        if rimasti:
+            raise RuntimeError(f"{cliente}: locks left: {rimasti}")
         avanti, indietro, segno = linea.conti()
         if p:
             p.tasti("0")

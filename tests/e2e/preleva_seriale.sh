@@ -38,6 +38,8 @@ socat pty,raw,echo=0,link="$cartella/terminale" pty,raw,echo=0,link="$cartella/u
 socat_pid=$!
 for _ in $(seq 200); do [ -e "$cartella/terminale" ] && [ -e "$cartella/ufficio" ] && break; sleep 0.05; done
 [ -e "$cartella/ufficio" ] || fallito "socat made no pty pair"
+. "$(dirname "$0")/aiuti/blocchi.sh"
+linee_libere "$cartella/terminale" "$cartella/ufficio"
 
 disco=$cartella/disco
 mkdir "$disco"
@@ -71,6 +73,7 @@ ricevuto() {  # WHAT: one reading kept, the copy byte for byte, the terminal say
   rm -f "$ufficio/$nome"
   aspetta "Kermit: PC fetched 2000 readings, copy removed"
   aspetta "cancellare"
+  rimasti=$(senza_blocchi "$cartella/terminale" "$cartella/ufficio") || fallito "$1: $rimasti"
   tasti 0
   aspetta "F3 - Trasmissione"
   addormentato
