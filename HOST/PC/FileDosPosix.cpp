@@ -410,6 +410,20 @@ int FileDosPosix::Chiudi(FileDos* f) {
     return riuscito ? 0 : -1;
 }
 
+void FileDosPosix::Scarta(FileDos* f) {
+    if (f->flusso) {
+        if (f->scrive) {
+            __fpurge(f->flusso);
+            TogliAggiunta(f, fileno(f->flusso));
+        }
+        std::fclose(f->flusso);
+    } else {
+        close(f->fd);
+    }
+    delete f;
+    --aperti_;
+}
+
 FileDos* FileDosPosix::Maniglia(int fd, const char* nome, bool scrive) {
     FileDos* f = new FileDos;
     f->flusso = nullptr, f->fd = fd, f->posizione = 0;

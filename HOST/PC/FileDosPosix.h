@@ -36,6 +36,7 @@ public:
     int ScriviCarattere(int c, FileDos* f) override;
     bool FineFile(FileDos* f) override;
     int Chiudi(FileDos* f) override;
+    void Scarta(FileDos* f) override;
     FileDos* Crea(const char* nome, int& errore) override;
     FileDos* ApriManiglia(const char* nome, Accesso a, bool soloPiano, int& errore) override;
     long LeggiA(FileDos* f, void* dati, long quanti) override;
