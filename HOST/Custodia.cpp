@@ -76,9 +76,14 @@ FileDos* Custodia::Apri(Macchina& m, const char* nome, const char* modo) {
 }
 
 int Custodia::Scrivi(Macchina& m, int c, FileDos* f) {
-    if (f == copiaInScrittura_ && --finoAlControllo_ <= 0 && CopiaInterrotta(m)) return -1;
     int esito = m.file.ScriviCarattere(c, f);
-    if (esito < 0 && f && f == copiaInScrittura_) CopiaFallita(m);
+    // The copy's byte: a failure is its cause, and now and then a look for a signal.
+    if (f == copiaInScrittura_ && (esito < 0 || --finoAlControllo_ <= 0)) {
+        if (esito < 0)
+            CopiaFallita(m);
+        else if (CopiaInterrotta(m))
+            return -1;
+    }
     return esito;
 }
 
