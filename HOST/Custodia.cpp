@@ -1,5 +1,6 @@
 #include "Custodia.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -38,24 +39,61 @@ void Custodia::CopiaFallita(Macchina& m) {
 void Custodia::CopiaIniziata(Macchina& m, FileDos* f) {
     copiaNonScritta_[0] = 0;
     copiaInScrittura_ = f;
+    finoAlControllo_ = 1;
     if (!f) CopiaFallita(m);
+}
+
+bool Custodia::CopiaInterrotta(Macchina& m) {
+    finoAlControllo_ = OgniQuanti;
+    // While the readings are aside, a signal waits for their name as always.
+    if (daParte_ || !m.terminale.SegnaleRicevuto()) return false;
+    finoAlControllo_ = 1;
+    m.PuntoSicuro();
+    return true;
+}
+
+bool Custodia::CopiaTolta(Macchina& m) {
+    if (!copiaInScrittura_ || daParte_ || !m.terminale.SegnaleRicevuto()) return false;
+    if (m.file.Aperti() != (lettore_ ? 2 : 1)) return false;
+    m.file.Scarta(copiaInScrittura_);
+    copiaInScrittura_ = nullptr;
+    if (lettore_) m.file.Chiudi(lettore_);
+    lettore_ = nullptr;
+    m.file.Rimuovi(Copia);
+    return true;
 }
 
 FileDos* Custodia::Apri(Macchina& m, const char* nome, const char* modo) {
     FileDos* f = m.file.Apri(nome, modo);
     if (Uguale(nome, Copia) && Uguale(modo, "wt")) CopiaIniziata(m, f);
+    if (f && modo[0] == 'r' && Uguale(nome, Letture)) lettore_ = f;
     return f;
 }
 
 int Custodia::Scrivi(Macchina& m, int c, FileDos* f) {
     int esito = m.file.ScriviCarattere(c, f);
-    if (esito < 0 && f && f == copiaInScrittura_) CopiaFallita(m);
+    // The copy's byte: a failure is its cause, and now and then a look for a signal.
+    if (f == copiaInScrittura_ && (esito < 0 || --finoAlControllo_ <= 0)) {
+        if (esito < 0)
+            CopiaFallita(m);
+        else if (CopiaInterrotta(m))
+            return -1;
+    }
     return esito;
 }
 
 int Custodia::Chiudi(Macchina& m, FileDos* f) {
     const bool copia = f && f == copiaInScrittura_;
     if (copia) copiaInScrittura_ = nullptr;
+    if (f && f == lettore_) lettore_ = nullptr;
+    if (copia && !daParte_ && m.terminale.SegnaleRicevuto()) {
+        // The program ends once this close is done: the copy, whole or not,
+        // would reach no PC, and would only stay behind. Nothing of it is
+        // synced first.
+        m.file.Scarta(f);
+        m.file.Rimuovi(Copia);
+        return -1;
+    }
     int esito = m.file.Chiudi(f);
     if (copia && esito != 0) CopiaFallita(m);
     return esito;
@@ -69,12 +107,15 @@ FileDos* Custodia::Crea(Macchina& m, const char* nome, int& errore) {
 
 FileDos* Custodia::ApriManiglia(Macchina& m, const char* nome, ServizioFile::Accesso a, int& errore) {
     FileDos* f = m.file.ApriManiglia(nome, a, errore);
+    if (f && a == ServizioFile::Accesso::Lettura && Uguale(nome, Letture)) lettore_ = f;
     // Written on by a handle, the copy is still the copy being written.
     if (f && a != ServizioFile::Accesso::Lettura && Uguale(nome, Copia)) copiaInScrittura_ = f;
     return f;
 }
 
 long Custodia::ScriviA(Macchina& m, FileDos* f, const void* dati, long quanti) {
+    // A DOS program writes its copy a block at a time: each block looks.
+    if (f == copiaInScrittura_ && CopiaInterrotta(m)) return -EIO;
     long esito = m.file.ScriviA(f, dati, quanti);
     if (esito < quanti && f && f == copiaInScrittura_) CopiaFallita(m);
     return esito;

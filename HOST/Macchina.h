@@ -127,7 +127,8 @@ public:
 
     // Ends the program when a signal asked for it, no file is open and the
     // readings are not held aside: the handheld switched off between two
-    // file operations loses nothing.
+    // file operations loses nothing. A copy for the PC that is being
+    // written goes first (Custodia::CopiaTolta).
     void PuntoSicuro();
     [[noreturn]] void Termina(int uscita);
 

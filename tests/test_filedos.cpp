@@ -126,6 +126,59 @@ TEST(FileDos, ScritturaInTestoEAccodamento) {
     EXPECT_EQ(b.m.file.Aperti(), 0);
 }
 
+// "at" over a file that ends in DOS's end-of-file mark: the mark goes
+// before the first byte, so that what is appended is read, as DOS's C
+// libraries do; a 0x1A inside the file stays, and so does everything behind it.
+TEST(FileDos, AccodareToglieLo1AFinale) {
+    struct Caso {
+        const char* nome;
+        std::string prima;
+        std::string dopo;   // after "B\n" and "C\n", appended one stream each
+        std::string letto;  // as "rt" gives it
+    };
+    // Laid out by hand, a case a line; a literal is split where a hex escape
+    // would take in the next character.
+    // clang-format off
+    const Caso casi[] = {
+        {"last byte", "AAA\r\n\x1A", "AAA\r\nB\r\nC\r\n", "AAA\nB\nC\n"},
+        {"the only byte", "\x1A", "B\r\nC\r\n", "B\nC\n"},
+        {"behind a line without its end", "AAA\x1A", "AAA\r\nB\r\nC\r\n", "AAA\nB\nC\n"},
+        {"inside the file", "AAA\r\n\x1A" "X\r\n", "AAA\r\n\x1A" "X\r\nB\r\nC\r\n", "AAA\n"},
+        {"two at the end: the last goes", "AAA\r\n\x1A\x1A", "AAA\r\n\x1A" "B\r\nC\r\n", "AAA\n"},
+    };
+    // clang-format on
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        ScriviTutto("DATI.TXT", caso.prima);
+        EXPECT_EQ(Scrivi("DATI.TXT", "at", "B\n"), 0);
+        EXPECT_EQ(Scrivi("DATI.TXT", "at", "C\n"), 0);
+        EXPECT_EQ(Leggi("DATI.TXT"), caso.dopo);
+        EXPECT_EQ(LeggiTutto("DATI.TXT", "rt"), caso.letto);
+        // A stream that writes nothing changes nothing.
+        ScriviTutto("DATI.TXT", caso.prima);
+        FileDos* f = ApriFile("DATI.TXT", "at");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(ChiudiFile(f), 0);
+        EXPECT_EQ(Leggi("DATI.TXT"), caso.prima);
+    }
+    // Another writer put bytes behind the mark since the open: it is no
+    // longer the last byte, and stays.
+    Banco b;
+    ScriviTutto("DATI.TXT", "AAA\r\n\x1A");
+    FileDos* f = ApriFile("DATI.TXT", "at");
+    ASSERT_NE(f, nullptr);
+    ScriviTutto("DATI.TXT",
+                "AAA\r\n\x1A"
+                "X\r\n");
+    EXPECT_EQ(ScriviCarattere('B', f), 'B');
+    EXPECT_EQ(ScriviCarattere('\n', f), '\n');
+    EXPECT_EQ(ChiudiFile(f), 0);
+    EXPECT_EQ(Leggi("DATI.TXT"),
+              "AAA\r\n\x1A"
+              "X\r\nB\r\n");
+}
+
 TEST(FileDos, SoloNomi83NellaCartellaCorrente) {
     Banco b;
     ScriviTutto("A.TXT", "x");

@@ -105,6 +105,29 @@ TEST(ManiglieDos, IlSegnaleAttendeLaChiusura) {
     EXPECT_EQ(Leggi("DATI.TXT"), "PRIMA");
 }
 
+// A signal while a DOS program writes the copy for the PC: the copy goes
+// at the program's next call, and the program ends at once with it, its
+// handle of the readings closed; the readings stay as they were.
+TEST(ManiglieDos, UnSegnaleDuranteLaCopiaLaToglie) {
+    Banco b;
+    Ospite o;
+    ScriviTutto("LETTURE.TXT", "[A1]\r\n[B2]\r\n");
+    ASSERT_FALSE(o.Chiama(b.m, 0x3D00, 0, 0, "LETTURE.TXT").cf);
+    RegistriDos r = o.Chiama(b.m, 0x3C00, 0, 0, "TMP.000");
+    ASSERT_FALSE(r.cf);
+    const uint16_t copia = r.ax;
+    EXPECT_EQ(o.Scrivi(b.m, copia, "A1\r\n").ax, 4);
+    b.terminale.segnale = SIGTERM;
+    Uscita u = b.Esegui([&] {
+        o.Scrivi(b.m, copia, "B2\r\n");
+        return 0;
+    });
+    EXPECT_EQ(u.stato, 128 + SIGTERM);
+    EXPECT_FALSE(Esiste("TMP.000"));
+    EXPECT_EQ(Leggi("LETTURE.TXT"), "[A1]\r\n[B2]\r\n");
+    EXPECT_EQ(b.m.file.Aperti(), 0);
+}
+
 // The readings aside under LETTURE.OK: a signal waits for the rename that
 // gives them their name back, whichever way the renames come.
 TEST(ManiglieDos, IlSegnaleAttendeLeLettureDaParte) {

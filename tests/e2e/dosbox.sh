@@ -64,7 +64,7 @@ atteso=$cartella/atteso
 cp "$prova_com" "$atteso/PROVADOS.COM"
 printf 'X\r\nY\r\n' >"$atteso/CIN.TXT"
 printf 'riga\r\nZ\r\n' >"$atteso/TRE.TXT"
-printf 'a\r\n\x1Ab\r\n' >"$atteso/QUA.TXT"
+printf 'a\r\nb\r\n' >"$atteso/QUA.TXT"
 printf '0123' >"$atteso/SETTE.TXT"
 { for k in $(seq 300); do printf '0123456789\r\n'; done; printf 'ultima\r\n'; } >"$atteso/LUNGO.TXT"
 sed 's/$/\r/' >"$atteso/RISULT.TXT" <<'RISULT'
@@ -81,8 +81,8 @@ at TRE.TXT closed: 0
 rb TRE.TXT: riga\r\nZ\r\n |end, closed: 0
 wt QUA.TXT closed: 0
 at QUA.TXT closed: 0
-rb QUA.TXT: a\r\n^Zb\r\n |end, closed: 0
-rt QUA.TXT: a\n |end, closed: 0
+rb QUA.TXT: a\r\nb\r\n |end, closed: 0
+rt QUA.TXT: a\nb\n |end, closed: 0
 wt LUNGO.TXT closed: 0
 at LUNGO.TXT closed: 0
 LUNGO.TXT bytes: 3307
