@@ -46,6 +46,8 @@ struct Corsa {
     // Readable each time the program's thread has spent another slice of
     // CPU time: never while it sleeps.
     int orologio = -1;
+    clockid_t cpu{};
+    bool conCpu = false;
     const char* nome = "";
     char guasto[200] = "";
     uint32_t blocco = Emulatore::Dimensione;
@@ -378,6 +380,57 @@ void AlPrimoBlocco(uc_engine* uc, uint64_t, uint32_t, void*) {
     if (corsa.chiesto) uc_emu_stop(uc);
 }
 
+// Debian 12's CPU library never gives back the buffer of its translated
+// code (1 GiB, reserved at its start), and has no control of its size: a
+// program that rewrites its own code has it translated again and again,
+// the buffer's pages fill one after the other (180 MB a second), and when
+// it is full the library's own assertion aborts. Dropping the translated
+// code does not help: the library clears the whole buffer to do it. A
+// program whose translated code has grown this far is ended, well before
+// the process reaches 512 MB.
+constexpr long MassimoResidente = 384L << 20;
+
+long Residente() {
+    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char testo[128];
+    const ssize_t n = read(fd, testo, sizeof testo - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    testo[n] = 0;
+    long pagine = 0, residenti = 0;
+    if (std::sscanf(testo, "%ld %ld", &pagine, &residenti) != 2) return 0;
+    return residenti * sysconf(_SC_PAGESIZE);
+}
+
+// The CPU time between two looks at what the program costs (Controlla).
+constexpr long FettaCalcolo = 100000000L;
+
+// The clock of the CPU time of the program's thread, as a descriptor of
+// the calling thread (the watcher): a real-time signal sent to it alone,
+// blocked in every thread from the start (Prepara), read through a
+// signalfd. -1 when it cannot be had: nothing is looked at then.
+int OrologioCalcolo(clockid_t cpu) {
+    const int numero = SIGRTMIN;
+    sigset_t solo;
+    sigemptyset(&solo);
+    sigaddset(&solo, numero);
+    const int fd = signalfd(-1, &solo, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0) return -1;
+    timer_t t;
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = numero;
+    ev._sigev_un._tid = gettid();  // sigev_notify_thread_id, which this C library does not name
+    if (timer_create(cpu, &ev, &t) != 0) {
+        close(fd);
+        return -1;
+    }
+    itimerspec fetta{{0, FettaCalcolo}, {0, FettaCalcolo}};
+    timer_settime(t, 0, &fetta, nullptr);
+    return fd;
+}
+
 // The thread that watches the run, asleep on two descriptors with no
 // timer of its own: a signal's, and the clock of the CPU time that the
 // program's thread spends, which does not run while the program sleeps (an
@@ -386,6 +439,7 @@ void AlPrimoBlocco(uc_engine* uc, uint64_t, uint32_t, void*) {
 // first one's time run out, makes the end due. Each slice of computing
 // stops the CPU for a look at its translated code.
 void* Sorveglia(void*) {
+    corsa.orologio = corsa.conCpu ? OrologioCalcolo(corsa.cpu) : -1;
     int segnali = 0;
     long long scade = -1;  // the end is due then
     for (;;) {
@@ -403,8 +457,12 @@ void* Sorveglia(void*) {
             signalfd_siginfo info;
             while (read(corsa.orologio, &info, sizeof info) > 0) {
             }
-            corsa.controllo = true;
-            if (corsa.inCorsa) uc_emu_stop(corsa.uc);
+            // Only a program past the bound is stopped: resuming a run
+            // after a stop is not free.
+            if (Residente() > MassimoResidente) {
+                corsa.controllo = true;
+                if (corsa.inCorsa) uc_emu_stop(corsa.uc);
+            }
         }
         if (p[0].revents & POLLIN) {
             char scarto[64];
@@ -428,59 +486,9 @@ void* Sorveglia(void*) {
     }
 }
 
-// Debian 12's CPU library never gives back the buffer of its translated
-// code (1 GiB, reserved at its start), and has no control of its size: a
-// program that rewrites its own code has it translated again and again,
-// the buffer's pages fill one after the other (180 MB a second), and when
-// it is full the library's own assertion aborts. Dropping the translated
-// code does not help: the library clears the whole buffer to do it. A
-// program whose translated code has grown this far is ended, well before
-// the process reaches 512 MB.
-constexpr long MassimoResidente = 384L << 20;
-// The CPU time between two looks.
-constexpr long FettaCalcolo = 100000000L;
-
-long Residente() {
-    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char testo[128];
-    const ssize_t n = read(fd, testo, sizeof testo - 1);
-    close(fd);
-    if (n <= 0) return 0;
-    testo[n] = 0;
-    long pagine = 0, residenti = 0;
-    if (std::sscanf(testo, "%ld %ld", &pagine, &residenti) != 2) return 0;
-    return residenti * sysconf(_SC_PAGESIZE);
-}
-
 void Controlla(uint16_t cs, uint16_t ip) {
-    if (Residente() > MassimoResidente)
-        GuastoNelBlocco("it rewrites its own code faster than the CPU library can follow (384 MB of translated code)",
-                        cs, ip);
-}
-
-// The clock of the CPU time of the calling thread, as a descriptor: a
-// real-time signal blocked in every thread, read through a signalfd.
-int OrologioCalcolo() {
-    const int numero = SIGRTMIN;
-    sigset_t solo;
-    sigemptyset(&solo);
-    sigaddset(&solo, numero);
-    if (pthread_sigmask(SIG_BLOCK, &solo, nullptr) != 0) return -1;
-    const int fd = signalfd(-1, &solo, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd < 0) return -1;
-    clockid_t orologio;
-    timer_t t;
-    sigevent ev{};
-    ev.sigev_notify = SIGEV_SIGNAL;
-    ev.sigev_signo = numero;
-    if (pthread_getcpuclockid(pthread_self(), &orologio) != 0 || timer_create(orologio, &ev, &t) != 0) {
-        close(fd);
-        return -1;
-    }
-    itimerspec fetta{{0, FettaCalcolo}, {0, FettaCalcolo}};
-    timer_settime(t, 0, &fetta, nullptr);
-    return fd;
+    GuastoNelBlocco("it rewrites its own code faster than the CPU library can follow (384 MB of translated code)", cs,
+                    ip);
 }
 
 // The library aborted (its own assertion), or crashed: the terminal given
@@ -671,6 +679,12 @@ bool Emulatore::Prepara(char* errore, size_t spazio) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
     for (int segnale : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(segnale, &sa, nullptr);
+    // The signal of the watcher's clock (OrologioCalcolo) is blocked before
+    // any thread starts, so that every thread inherits it blocked.
+    sigset_t orologio;
+    sigemptyset(&orologio);
+    sigaddset(&orologio, SIGRTMIN);
+    pthread_sigmask(SIG_BLOCK, &orologio, nullptr);
     uc_ = uc;
     return true;
 }
@@ -690,9 +704,8 @@ void Emulatore::Esegui(Macchina& m, int fine) {
     Scrivi16(uc, UC_X86_REG_SP, sp);
     Scrivi16(uc, UC_X86_REG_IP, 0x100);
     // The thread takes no signal: they stay the main thread's, whose wait
-    // they wake as the native program's. The clock's own signal is blocked
-    // in every thread, this one included, and read as a descriptor.
-    corsa.orologio = OrologioCalcolo();
+    // they wake as the native program's.
+    corsa.conCpu = pthread_getcpuclockid(pthread_self(), &corsa.cpu) == 0;
     sigset_t tutti, prima;
     sigfillset(&tutti);
     pthread_sigmask(SIG_SETMASK, &tutti, &prima);
