@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <unicorn/unicorn.h>
 
@@ -19,6 +21,7 @@
 #include "Dos.h"
 #include "Impostazioni.h"
 #include "Macchina.h"
+#include "Sessione.h"
 
 namespace {
 
@@ -34,7 +37,17 @@ struct Corsa {
     Emulatore* e = nullptr;
     std::atomic<bool> inCorsa{false};
     std::atomic<bool> chiesto{false};
+    // The signal's end is due (its time ran out, or a second one came).
+    std::atomic<bool> dovuta{false};
+    // The CPU computed long enough for a look at what its translated code
+    // takes (Controlla).
+    std::atomic<bool> controllo{false};
     int fine = -1;
+    // Readable each time the program's thread has spent another slice of
+    // CPU time: never while it sleeps.
+    int orologio = -1;
+    clockid_t cpu{};
+    bool conCpu = false;
     const char* nome = "";
     char guasto[200] = "";
     uint32_t blocco = Emulatore::Dimensione;
@@ -62,12 +75,23 @@ void Scrivi16(uc_engine* uc, int registro, uint16_t v) { uc_reg_write(uc, regist
 
 // The program cannot go on: the machine's end, with the reason on the
 // PC's standard error once its terminal is back.
-[[noreturn]] void Guasto(const char* formato, uint16_t cs, uint16_t ip, unsigned a = 0, unsigned b = 0) {
+[[noreturn]] void GuastoDove(const char* dove, const char* formato, uint16_t cs, uint16_t ip, unsigned a, unsigned b) {
     char cosa[96];
     std::snprintf(cosa, sizeof cosa, formato, a, b);
-    std::snprintf(corsa.guasto, sizeof corsa.guasto, "M90: %.60s: %s, at %04X:%04X", corsa.nome, cosa, cs, ip);
+    std::snprintf(corsa.guasto, sizeof corsa.guasto, "M90: %.60s: %s, %s %04X:%04X", corsa.nome, cosa, dove, cs, ip);
     corsa.m->causaFine = corsa.guasto;
     corsa.m->Termina(3);
+}
+
+// At the instruction itself.
+[[noreturn]] void Guasto(const char* formato, uint16_t cs, uint16_t ip, unsigned a = 0, unsigned b = 0) {
+    GuastoDove("at", formato, cs, ip, a, b);
+}
+
+// Where the CPU tells only the translated block the instruction is in: its
+// start (the library keeps IP at the block's start until the block ends).
+[[noreturn]] void GuastoNelBlocco(const char* formato, uint16_t cs, uint16_t ip) {
+    GuastoDove("in the block at", formato, cs, ip, 0, 0);
 }
 
 // The host's address of a segment's base, for the services' Lineare(). A
@@ -169,10 +193,10 @@ void RitornoDaCritico(uc_engine* uc, uint16_t cs, uint16_t ip) {
         Scrivi16(uc, UC_X86_REG_FLAGS, v[11]);
         return;
     }
-    std::snprintf(corsa.guasto, sizeof corsa.guasto,
+    // A failed DOS call as any other: the end names it if the program ends on it.
+    std::snprintf(corsa.m->falloDos, sizeof corsa.m->falloDos,
                   "M90: %.60s: int 21h function %02Xh: a critical error, answered Fail", corsa.nome,
                   corsa.funzioneInCorso);
-    corsa.m->causaFine = corsa.guasto;
     Scrivi16(uc, UC_X86_REG_AX, DOS_FALLITO_INT24);
     Scrivi16(uc, UC_X86_REG_FLAGS, uint16_t(v[11] | 0x0001));
     Scrivi16(uc, UC_X86_REG_IP, v[9]);
@@ -203,6 +227,47 @@ void RitornoDaInterruzione(uc_engine* uc, uint16_t cs, uint16_t ip) {
     Scrivi16(uc, UC_X86_REG_IP, corsa.ipChiamata);
 }
 
+// The instruction at CS:IP is one that raises the exception `numero`,
+// which the CPU reports with IP at the instruction itself: bytes CD nn
+// before it are then part of another instruction, not an `int`.
+bool Solleva(uint32_t numero, uint16_t cs, uint16_t ip) {
+    uint8_t op = Byte(cs, ip);
+    for (int k = 0; k < 4; ++k) {
+        const bool prefisso = op == 0x66 || op == 0x67 || op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E ||
+                              op == 0x64 || op == 0x65 || op == 0xF0 || op == 0xF2 || op == 0xF3;
+        if (!prefisso) break;
+        op = Byte(cs, ++ip);
+    }
+    const uint8_t poi = Byte(cs, uint16_t(ip + 1));
+    switch (numero) {
+    case 0x00: return op == 0xD4 || ((op == 0xF6 || op == 0xF7) && (poi >> 3 & 7) >= 6);  // AAM, DIV, IDIV
+    case 0x05: return op == 0x62;                                                         // BOUND
+    case 0x07: return op >= 0xD8 && op <= 0xDF;                                           // the FPU's
+    case 0x0D: return op == 0x0F && (poi == 0x34 || poi == 0x35);                         // SYSENTER, SYSEXIT
+    }
+    return false;
+}
+
+// A CPU exception: the program ends, naming it.
+[[noreturn]] void Eccezione(uint32_t numero, uint16_t cs, uint16_t ip) {
+    switch (numero) {
+    case 0x00: Guasto("divide error", cs, ip);
+    case 0x01: Guasto("debug exception", cs, ip);
+    case 0x03:
+        if (Byte(cs, uint16_t(ip - 1)) == 0xCC) Guasto("int 03h is not on the M90", cs, uint16_t(ip - 1));
+        Guasto("breakpoint exception", cs, ip);
+    case 0x04: Guasto("overflow exception (INTO)", cs, uint16_t(ip - 1));
+    case 0x05: Guasto("BOUND range exceeded", cs, ip);
+    case 0x06: Guasto("invalid opcode", cs, ip);
+    case 0x07: Guasto("an FPU instruction, and the M90 has no FPU", cs, ip);
+    case 0x08: Guasto("double fault", cs, ip);
+    case 0x0C: Guasto("stack fault", cs, ip);
+    case 0x0D: Guasto("general protection fault", cs, ip);
+    case 0x10: Guasto("FPU error", cs, ip);
+    }
+    Guasto("CPU exception %02Xh", cs, ip, numero);
+}
+
 void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     // Wide slots, zeroed: the value is the low 16 bits whatever width
     // Unicorn copies.
@@ -214,14 +279,13 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     if (!byteConsole) uc_reg_read_batch(uc, const_cast<int*>(RegistriLetti) + Primi, dove + Primi, Letti - Primi);
     const uint16_t cs = uint16_t(v[RCs]), ip = uint16_t(v[RIp]);
     // Unicorn reports the CPU's own exceptions here too, with IP at the
-    // instruction that faulted; an `int` has IP past its two bytes.
-    const bool istruzione = Byte(cs, uint16_t(ip - 2)) == 0xCD && Byte(cs, uint16_t(ip - 1)) == numero;
-    if (!istruzione) {
-        if (numero == 6) Guasto("invalid opcode", cs, ip);
-        if (numero == 3 && Byte(cs, uint16_t(ip - 1)) == 0xCC)
-            Guasto("int 03h is not on the M90", cs, uint16_t(ip - 1));
-        Guasto("CPU exception %02Xh", cs, ip, numero);
-    }
+    // instruction that faulted; an `int` has IP past its two bytes. The
+    // only exception whose number is a service's, the FPU's error (10h),
+    // cannot come: with no FPU (CR0.EM), an FPU instruction is itself the
+    // exception (07h).
+    const bool istruzione = Byte(cs, uint16_t(ip - 2)) == 0xCD && Byte(cs, uint16_t(ip - 1)) == numero &&
+                            !Solleva(numero, cs, ip);
+    if (!istruzione) Eccezione(numero, cs, ip);
     const uint16_t chiamata = uint16_t(ip - 2);
     if (cs == Emulatore::Segmento && chiamata == RitornoCritico && numero == 0x24 && corsa.inCritico)
         return RitornoDaCritico(uc, cs, chiamata);
@@ -282,9 +346,31 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
 }
 
 // A read, write or fetch outside the one segment: Unicorn tells it here
-// with IP at the instruction itself.
+// with IP at the start of the translated block the instruction is in.
 bool FuoriSegmento(uc_engine* uc, uc_mem_type, uint64_t, int, int64_t, void*) {
-    Guasto("access outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+    GuastoNelBlocco("access outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+}
+
+// The instructions the M90 cannot run that the CPU lets a hook see (IP at
+// the start of their block, or at the opcode it does not know): its ports (none a program may use), the system
+// calls, and the opcodes it does not know.
+uint32_t AllIngresso(uc_engine* uc, uint32_t porta, int, void*) {
+    GuastoDove("in the block at", "IN from port %04Xh: the M90 has no port a program may use",
+               Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP), porta, 0);
+}
+
+void AllUscita(uc_engine* uc, uint32_t porta, int, uint32_t, void*) {
+    GuastoDove("in the block at", "OUT to port %04Xh: the M90 has no port a program may use",
+               Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP), porta, 0);
+}
+
+void AllaChiamata(uc_engine* uc, void*) {
+    GuastoNelBlocco("SYSCALL or SYSENTER, which the M90 cannot run", Leggi16(uc, UC_X86_REG_CS),
+                    Leggi16(uc, UC_X86_REG_IP));
+}
+
+bool NonValida(uc_engine* uc, void*) {
+    Guasto("invalid opcode", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
 }
 
 // The program's first block: the run has started, and a stop asked now
@@ -294,25 +380,151 @@ void AlPrimoBlocco(uc_engine* uc, uint64_t, uint32_t, void*) {
     if (corsa.chiesto) uc_emu_stop(uc);
 }
 
-// Sleeps on the signal's descriptor, with no timer: an idle program costs
-// nothing. The first signal that asks for the end stops the CPU, and the
-// machine ends the program if it is at a safe point.
-void* AttendiFine(void*) {
+// Debian 12's CPU library never gives back the buffer of its translated
+// code (1 GiB, reserved at its start), and has no control of its size: a
+// program that rewrites its own code has it translated again and again,
+// the buffer's pages fill one after the other (180 MB a second), and when
+// it is full the library's own assertion aborts. Dropping the translated
+// code does not help: the library clears the whole buffer to do it. A
+// program whose translated code has grown this far is ended, well before
+// the process reaches 512 MB.
+constexpr long MassimoResidente = 384L << 20;
+
+long Residente() {
+    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char testo[128];
+    const ssize_t n = read(fd, testo, sizeof testo - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    testo[n] = 0;
+    long pagine = 0, residenti = 0;
+    if (std::sscanf(testo, "%ld %ld", &pagine, &residenti) != 2) return 0;
+    return residenti * sysconf(_SC_PAGESIZE);
+}
+
+// The CPU time between two looks at what the program costs (Controlla).
+constexpr long FettaCalcolo = 100000000L;
+
+// The clock of the CPU time of the program's thread, as a descriptor of
+// the calling thread (the watcher): a real-time signal sent to it alone,
+// blocked in every thread from the start (Prepara), read through a
+// signalfd. -1 when it cannot be had: nothing is looked at then.
+int OrologioCalcolo(clockid_t cpu) {
+    const int numero = SIGRTMIN;
+    sigset_t solo;
+    sigemptyset(&solo);
+    sigaddset(&solo, numero);
+    const int fd = signalfd(-1, &solo, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0) return -1;
+    timer_t t;
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = numero;
+    ev._sigev_un._tid = gettid();  // sigev_notify_thread_id, which this C library does not name
+    if (timer_create(cpu, &ev, &t) != 0) {
+        close(fd);
+        return -1;
+    }
+    itimerspec fetta{{0, FettaCalcolo}, {0, FettaCalcolo}};
+    timer_settime(t, 0, &fetta, nullptr);
+    return fd;
+}
+
+// The thread that watches the run, asleep on two descriptors with no
+// timer of its own: a signal's, and the clock of the CPU time that the
+// program's thread spends, which does not run while the program sleeps (an
+// idle program costs nothing). The first signal stops the CPU, and the
+// machine ends the program if it is at a safe point; a second one, or the
+// first one's time run out, makes the end due. Each slice of computing
+// stops the CPU for a look at its translated code.
+void* Sorveglia(void*) {
+    corsa.orologio = corsa.conCpu ? OrologioCalcolo(corsa.cpu) : -1;
+    int segnali = 0;
+    long long scade = -1;  // the end is due then
     for (;;) {
-        pollfd p{corsa.fine, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0) {
+        pollfd p[2] = {{corsa.fine, POLLIN, 0}, {corsa.orologio, POLLIN, 0}};
+        int attesa = -1;
+        if (scade >= 0) {
+            const long long resta = scade - Macchina::Adesso();
+            attesa = resta <= 0 ? 0 : int((resta + 999999) / 1000000);
+        }
+        if (poll(p, 2, attesa) < 0) {
             if (errno == EINTR) continue;
             return nullptr;
         }
-        char scarto[64];
-        while (read(corsa.fine, scarto, sizeof scarto) > 0) {
+        if (p[1].revents & POLLIN) {
+            signalfd_siginfo info;
+            while (read(corsa.orologio, &info, sizeof info) > 0) {
+            }
+            // Only a program past the bound is stopped: resuming a run
+            // after a stop is not free.
+            if (Residente() > MassimoResidente) {
+                corsa.controllo = true;
+                if (corsa.inCorsa) uc_emu_stop(corsa.uc);
+            }
         }
-        if (!corsa.m->terminale.SegnaleRicevuto()) continue;
-        corsa.chiesto = true;
-        if (corsa.inCorsa) uc_emu_stop(corsa.uc);
-        // Only the first signal counts, as the native program's.
-        return nullptr;
+        if (p[0].revents & POLLIN) {
+            char scarto[64];
+            int arrivati = 0;
+            for (ssize_t n; (n = read(corsa.fine, scarto, sizeof scarto)) > 0;) arrivati += int(n);
+            if (arrivati && corsa.m->terminale.SegnaleRicevuto()) {
+                if (!segnali) {
+                    corsa.chiesto = true;
+                    if (corsa.inCorsa) uc_emu_stop(corsa.uc);
+                    scade = Macchina::Adesso() + Macchina::TempoFine;
+                }
+                segnali += arrivati;
+                if (segnali > 1 && scade >= 0) scade = Macchina::Adesso();
+            }
+        }
+        if (scade >= 0 && Macchina::Adesso() >= scade) {
+            scade = -1;
+            corsa.dovuta = true;
+            if (corsa.inCorsa) uc_emu_stop(corsa.uc);
+        }
     }
+}
+
+void Controlla(uint16_t cs, uint16_t ip) {
+    GuastoNelBlocco("it rewrites its own code faster than the CPU library can follow (384 MB of translated code)", cs,
+                    ip);
+}
+
+// The library aborted (its own assertion), or crashed: the terminal given
+// back and one line, with nothing but async-signal-safe calls.
+char rigaCrollo[160];
+size_t rigaCrolloLunga = 0;
+
+void AlCrollo(int s) {
+    RestituisciTerminaleDaSegnale();
+    char riga[200];
+    size_t n = rigaCrolloLunga;
+    std::memcpy(riga, rigaCrollo, n);
+    char cifre[4];
+    int k = 0;
+    for (int v = s; v > 0 && k < 3; v /= 10) cifre[k++] = char('0' + v % 10);
+    while (k > 0) riga[n++] = cifre[--k];
+    riga[n++] = ')';
+    riga[n++] = '\n';
+    ssize_t scritti = write(STDERR_FILENO, riga, n);
+    (void)scritti;
+    _exit(3);
+}
+
+// The library's start may end the process itself (exit 1, with a line of
+// its own) when it finds no memory for its buffer: the end says so, as a
+// start that cannot go on.
+volatile bool cpuInAvvio = false;
+int erroreSalvato = -1;
+
+void CpuNonAvviata() {
+    if (!cpuInAvvio) return;
+    if (erroreSalvato >= 0) dup2(erroreSalvato, STDERR_FILENO);
+    static const char riga[] = "M90: the CPU cannot start: no memory for its translated code\n";
+    ssize_t scritti = write(STDERR_FILENO, riga, sizeof riga - 1);
+    (void)scritti;
+    _exit(2);
 }
 
 }  // namespace
@@ -389,27 +601,100 @@ bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
     return true;
 }
 
-void Emulatore::Esegui(Macchina& m, int fine) {
-    corsa.m = &m;
+bool Emulatore::Prepara(char* errore, size_t spazio) {
     corsa.e = this;
-    corsa.fine = fine;
     corsa.blocco = blocco_;
-    corsa.critico = critico_;
-    corsa.interruzione = interruzione_;
     const char* barra = std::strrchr(nome_, '/');
     corsa.nome = barra ? barra + 1 : nome_;
-    uc_engine* uc = nullptr;
+    std::snprintf(rigaCrollo, sizeof rigaCrollo, "M90: %.60s: ended by a fault of the CPU library (signal ",
+                  Mostrato(corsa.nome).c_str());
+    rigaCrolloLunga = std::strlen(rigaCrollo);
     // The CPU's buffer of translated code is large and asks for huge pages:
     // each would be cleared whole, 2 MiB at a time, before the first
     // instruction runs. A program of one segment fills a few 4 KiB pages.
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    static bool registrato = false;
+    if (!registrato) std::atexit(CpuNonAvviata);
+    registrato = true;
+    // The library's own line would say what only its developers know.
+    std::fflush(stderr);
+    erroreSalvato = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int nulla = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (erroreSalvato >= 0 && nulla >= 0) dup2(nulla, STDERR_FILENO);
+    if (nulla >= 0) close(nulla);
+    cpuInAvvio = true;
+    uc_engine* uc = nullptr;
     uc_err e = uc_open(UC_ARCH_X86, UC_MODE_16, &uc);
+    // The library starts for real at its first call after the open.
     if (e == UC_ERR_OK) e = uc_mem_map_ptr(uc, Base, blocco_, UC_PROT_ALL, memoria_);
-    if (e != UC_ERR_OK) {
-        std::snprintf(corsa.guasto, sizeof corsa.guasto, "M90: the CPU cannot start: %s", uc_strerror(e));
-        m.causaFine = corsa.guasto;
-        m.Termina(3);
+    cpuInAvvio = false;
+    if (erroreSalvato >= 0) {
+        dup2(erroreSalvato, STDERR_FILENO);
+        close(erroreSalvato);
+        erroreSalvato = -1;
     }
+    if (e != UC_ERR_OK) {
+        std::snprintf(errore, spazio, "M90: the CPU cannot start: %s", uc_strerror(e));
+        if (uc) uc_close(uc);
+        return false;
+    }
+    // No FPU, as on the M90: CR0.EM set, so that an FPU instruction is an
+    // exception (07h). The library takes CR0 from a register write without
+    // the state its translator reads, so the CPU sets it itself, with three
+    // instructions run once where the prefix's unused part (5Ch) is, then
+    // put back as it was: MOV EAX,CR0; OR AL,4; MOV CR0,EAX.
+    static const unsigned char senzaFpu[] = {0x0F, 0x20, 0xC0, 0x0C, 0x04, 0x0F, 0x22, 0xC0};
+    constexpr uint16_t Posto = 0x5C;
+    unsigned char prima[sizeof senzaFpu];
+    std::memcpy(prima, memoria_ + Posto, sizeof prima);
+    std::memcpy(memoria_ + Posto, senzaFpu, sizeof senzaFpu);
+    for (int r : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) Scrivi16(uc, r, Segmento);
+    uint64_t flag = 0;
+    uc_reg_read(uc, UC_X86_REG_EFLAGS, &flag);
+    e = uc_emu_start(uc, Base + Posto, Base + Posto + sizeof senzaFpu, 0, 0);
+    uint64_t cr0 = 0;
+    uc_reg_read(uc, UC_X86_REG_CR0, &cr0);
+    std::memcpy(memoria_ + Posto, prima, sizeof prima);
+    uc_ctl_remove_cache(uc, Base + Posto, Base + Posto + sizeof senzaFpu);
+    uint64_t zero = 0;
+    uc_reg_write(uc, UC_X86_REG_EAX, &zero);
+    uc_reg_write(uc, UC_X86_REG_EFLAGS, &flag);
+    if (e != UC_ERR_OK || !(cr0 & 4)) {
+        std::snprintf(errore, spazio, "M90: the CPU cannot start: no FPU cannot be set (%s)", uc_strerror(e));
+        uc_close(uc);
+        return false;
+    }
+    uc_hook h;
+    uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(FuoriSegmento), nullptr, 1, 0);
+    uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(AllInterrupt), nullptr, 1, 0);
+    uc_hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(NonValida), nullptr, 1, 0);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllIngresso), nullptr, 1, 0, UC_X86_INS_IN);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllUscita), nullptr, 1, 0, UC_X86_INS_OUT);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllaChiamata), nullptr, 1, 0, UC_X86_INS_SYSCALL);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllaChiamata), nullptr, 1, 0, UC_X86_INS_SYSENTER);
+    uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(AlPrimoBlocco), nullptr, Base + 0x100, Base + 0x100);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = AlCrollo;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int segnale : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(segnale, &sa, nullptr);
+    // The signal of the watcher's clock (OrologioCalcolo) is blocked before
+    // any thread starts, so that every thread inherits it blocked.
+    sigset_t orologio;
+    sigemptyset(&orologio);
+    sigaddset(&orologio, SIGRTMIN);
+    pthread_sigmask(SIG_BLOCK, &orologio, nullptr);
+    uc_ = uc;
+    return true;
+}
+
+void Emulatore::Esegui(Macchina& m, int fine) {
+    corsa.m = &m;
+    corsa.fine = fine;
+    corsa.critico = critico_;
+    corsa.interruzione = interruzione_;
+    uc_engine* uc = static_cast<uc_engine*>(uc_);
     corsa.uc = uc;
     for (int s : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) Scrivi16(uc, s, Segmento);
     // A return from the program's main reaches the INT 20h at 0: a zero
@@ -418,33 +703,35 @@ void Emulatore::Esegui(Macchina& m, int fine) {
     memoria_[sp] = memoria_[sp + 1] = 0;
     Scrivi16(uc, UC_X86_REG_SP, sp);
     Scrivi16(uc, UC_X86_REG_IP, 0x100);
-    uc_hook interrupt, blocco, fuori;
-    uc_hook_add(uc, &fuori, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(FuoriSegmento), nullptr, 1, 0);
-    uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(AllInterrupt), nullptr, 1, 0);
-    uc_hook_add(uc, &blocco, UC_HOOK_BLOCK, reinterpret_cast<void*>(AlPrimoBlocco), nullptr, Base + 0x100,
-                Base + 0x100);
-    if (fine >= 0) {
-        // The thread takes no signal: they stay the main thread's, whose
-        // wait they wake as the native program's.
-        sigset_t tutti, prima;
-        sigfillset(&tutti);
-        pthread_sigmask(SIG_SETMASK, &tutti, &prima);
-        pthread_t filo;
-        if (pthread_create(&filo, nullptr, AttendiFine, nullptr) == 0) pthread_detach(filo);
-        pthread_sigmask(SIG_SETMASK, &prima, nullptr);
-    }
+    // The thread takes no signal: they stay the main thread's, whose wait
+    // they wake as the native program's.
+    corsa.conCpu = pthread_getcpuclockid(pthread_self(), &corsa.cpu) == 0;
+    sigset_t tutti, prima;
+    sigfillset(&tutti);
+    pthread_sigmask(SIG_SETMASK, &tutti, &prima);
+    pthread_t filo;
+    if (pthread_create(&filo, nullptr, Sorveglia, nullptr) == 0) pthread_detach(filo);
+    pthread_sigmask(SIG_SETMASK, &prima, nullptr);
     uint64_t da = Base + 0x100;
     for (;;) {
-        e = uc_emu_start(uc, da, 0, 0, 0);
+        uc_err e = uc_emu_start(uc, da, 0, 0, 0);
         corsa.inCorsa = false;
         const uint16_t cs = Leggi16(uc, UC_X86_REG_CS), ip = Leggi16(uc, UC_X86_REG_IP);
         if (e == UC_ERR_INSN_INVALID) Guasto("invalid opcode", cs, ip);
-        if (e != UC_ERR_OK && e != UC_ERR_EXCEPTION) Guasto("access outside the segment", cs, ip);
+        if (e != UC_ERR_OK && e != UC_ERR_EXCEPTION) GuastoNelBlocco("access outside the segment", cs, ip);
         if (e == UC_ERR_EXCEPTION) Guasto("CPU exception", cs, ip);
-        // A run that ended by itself went to the linear address 0, outside.
-        if (!corsa.chiesto.exchange(false)) Guasto("access outside the segment", cs, ip);
-        // Stopped for a signal: the end now at a safe point, else the
-        // program goes on to the service call that reaches one.
+        const bool segnale = corsa.chiesto.exchange(false), controllo = corsa.controllo.exchange(false);
+        const bool dovuta = corsa.dovuta;
+        if (!segnale && !controllo && !dovuta) {
+            // A run that ended by itself: a HLT, with IP past it, or a jump
+            // to the linear address 0, outside.
+            if (Byte(cs, uint16_t(ip - 1)) == 0xF4) Guasto("HLT, which the M90 does not run", cs, uint16_t(ip - 1));
+            Guasto("access outside the segment", cs, ip);
+        }
+        if (controllo) Controlla(cs, ip);
+        // Stopped for a signal: the end now at a safe point, or when it is
+        // due, else the program goes on to the service call that reaches one.
+        if (dovuta) m.FineDovuta();
         m.PuntoSicuro();
         da = (uint32_t(cs) << 4) + ip;
         corsa.inCorsa = true;

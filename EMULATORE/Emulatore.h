@@ -40,6 +40,12 @@ public:
     // read or is no .COM program of the terminal.
     bool Carica(const char* percorso, char* errore, size_t spazio);
 
+    // Starts the CPU on the loaded program, before the PC's terminal is
+    // taken: false, with one line in `errore`, when the library cannot
+    // (no memory for its translated code, say). From here on an abort of
+    // the library gives the terminal back and ends with 3.
+    bool Prepara(char* errore, size_t spazio);
+
     // Runs the program on `m` to its end (the machine's Termina: the
     // program's own status, a signal's, or 3 with the fault named in
     // m.causaFine). `fine`: a descriptor that becomes readable when a
@@ -52,6 +58,7 @@ public:
 
 private:
     unsigned char* memoria_;
+    void* uc_ = nullptr;
     uint32_t blocco_ = Dimensione;
     Scatto critico_, interruzione_;
     char nome_[64] = "";

@@ -117,6 +117,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", errore);
         return 2;
     }
+    // The CPU first: a library that cannot start leaves the terminal as it was.
+    if (!emulatore.Prepara(errore, sizeof errore)) {
+        std::fprintf(stderr, "%s\n", errore);
+        return 2;
+    }
     PostoPC posto;
     if (int esito = posto.Avvia()) return esito;
     emulatore.Esegui(posto.macchina(), posto.terminale().DescrittoreFine());

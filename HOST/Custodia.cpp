@@ -180,6 +180,12 @@ void Custodia::NonOfferta(Macchina& m) {
     if (copiaOfferta_ && m.file.Rimuovi(Letture) == 0) copiaOfferta_ = false;
 }
 
+void Custodia::Rimetti(Macchina& m) {
+    if (!daParte_) return;
+    if (copiaOfferta_) m.file.Rimuovi(Letture);
+    if (m.file.Rinomina(DaParte, Letture) == 0) daParte_ = copiaOfferta_ = nonDaParte_ = false;
+}
+
 namespace {
 const char* Parola(long letture) { return letture == 1 ? "reading" : "readings"; }
 }  // namespace

@@ -68,6 +68,10 @@ public:
     // goes, so that the readings get their name back after it.
     void NonOfferta(Macchina& m);
 
+    // The program ends with the readings held aside: a copy that took their
+    // name goes, and they get it back.
+    void Rimetti(Macchina& m);
+
     // What a transfer came to, for the status line.
     struct Esito {
         bool interrotto = false;  // Esc

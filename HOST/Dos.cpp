@@ -1,6 +1,7 @@
 #include "Dos.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -157,6 +158,38 @@ bool NomeDentro(const unsigned char* p, const unsigned char* inizio, const unsig
     return std::memchr(p, 0, size_t(fine - p)) != nullptr;
 }
 
+// What a failed DOS file call is called on the PC's standard error: the
+// file service's own line when this call gave one (it names the file),
+// else the call and DOS's word.
+void Fallimento(Macchina& m, uint8_t funzione, const RegistriDos& r, const char* prima) {
+    const char* servizio = m.file.UltimoErrore();
+    if (std::strcmp(servizio, prima) != 0 && *servizio) {
+        std::snprintf(m.falloDos, sizeof m.falloDos, "%s", servizio);
+        return;
+    }
+    const char* cosa = "";
+    switch (r.ax) {
+    case DOS_FUNZIONE_NON_VALIDA: cosa = "function not valid"; break;
+    case DOS_FILE_NON_TROVATO: cosa = "file not found"; break;
+    case DOS_PERCORSO_NON_TROVATO: cosa = "path not found"; break;
+    case DOS_TROPPI_FILE: cosa = "too many open files"; break;
+    case DOS_ACCESSO_NEGATO: cosa = "access denied"; break;
+    case DOS_MANIGLIA_NON_VALIDA: cosa = "handle not valid"; break;
+    case DOS_ACCESSO_NON_VALIDO: cosa = "access code not valid"; break;
+    }
+    std::snprintf(m.falloDos, sizeof m.falloDos, "int 21h function %02Xh failed: DOS error %u%s%s", funzione,
+                  unsigned(r.ax), *cosa ? ", " : "", cosa);
+}
+
+// Between a failed file call and the end, a program that ends on it does
+// no more than other file calls (taking back what the failure left) and
+// the page that says so: anything else, and the failure did not end it.
+bool TieneFallimento(int numero, const Registri& r) {
+    const uint8_t ah = r.ah();
+    if (numero == 0x10) return ah == 0x02 || ah == 0x03 || ah == 0x09 || ah == 0x0A || ah == 0x0E;
+    return numero == 0x21 && (ah == 0x09 || ah == 0x4C || (ah >= 0x3C && ah <= 0x42) || ah == 0x56);
+}
+
 }  // namespace
 
 void Int10Dos(Macchina& m, RegistriDos& r) {
@@ -222,12 +255,16 @@ void Int21Dos(Macchina& m, RegistriDos& r) {
     case 0x35:  // vector AL in ES:BX: the emulated CPU's own, served there
         break;
     case 0x4C:  // End with status AL
-        if (m.fileDosFallito) m.causaFine = m.file.UltimoErrore();
+        if (m.falloDos[0]) m.causaFine = m.falloDos;
         m.Termina(r.al());
-    default:
+    default: {
+        char prima[128];
+        std::snprintf(prima, sizeof prima, "%s", m.file.UltimoErrore());
+        const uint8_t funzione = r.ah();
         File(m, r);
-        m.fileDosFallito = r.cf;
+        if (r.cf) Fallimento(m, funzione, r, prima);
         break;
+    }
     }
 }
 
@@ -282,6 +319,7 @@ bool InMemoria(int numero, const RegistriDos& r, const unsigned char* inizio, co
 }
 
 void ServizioM90(Macchina& m, int numero, RegistriDos& r) {
+    if (!TieneFallimento(numero, r)) m.falloDos[0] = 0;
     if (Riga(numero, r) == RigaM90::Firmware) return Firmware(m, numero, r);
     switch (numero) {
     case 0x10: Int10Dos(m, r); break;

@@ -95,6 +95,13 @@ void Macchina::Raccogli(long long fino, Ingresso* solo) {
     nfds_t n = 0;
     long long limite = fino;
     bool momenti = false;  // some input has a moment of its own
+    // A signal waits for a safe point: no longer than its time.
+    if (!solo && terminale.SegnaleRicevuto()) {
+        if (segnaleVisto_ < 0) segnaleVisto_ = Adesso();
+        const long long scade = segnaleVisto_ + TempoFine;
+        if (limite < 0 || scade < limite) limite = scade;
+        momenti = true;
+    }
     auto Prendi = [&](Ingresso* i) {
         Attesa& a = attese[quanti];
         i->Aspetta(a);
@@ -180,10 +187,27 @@ int Macchina::PrendiTasto() {
 
 void Macchina::PuntoSicuro() {
     int segnale = terminale.SegnaleRicevuto();
-    if (!segnale || custodia.Attesa()) return;
+    if (!segnale) return;
     // A copy being written is of no use to a program that ends: it goes
     // first, with the reader of the readings it is made from.
-    if (file.Aperti() == 0 || custodia.CopiaTolta(*this)) Termina(128 + segnale);
+    if (!custodia.Attesa() && (file.Aperti() == 0 || custodia.CopiaTolta(*this))) Termina(128 + segnale);
+    if (segnaleVisto_ < 0) segnaleVisto_ = Adesso();
+    if (fineDovuta_ || terminale.SegnaliRicevuti() > 1 || Adesso() - segnaleVisto_ >= TempoFine)
+        Abbandona(128 + segnale);
+}
+
+void Macchina::Abbandona(int uscita) {
+    int tenute = 0;
+    for (FileDos* f : maniglie)
+        if (f) ++tenute;
+    if (tenute != file.Aperti()) return;
+    for (FileDos*& f : maniglie)
+        if (f) {
+            file.Ritira(f);
+            f = nullptr;
+        }
+    custodia.Rimetti(*this);
+    Termina(uscita);
 }
 
 void Macchina::Termina(int uscita) {

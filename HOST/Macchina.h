@@ -86,9 +86,11 @@ public:
     static constexpr int PrimaManiglia = 5;
     static constexpr int MaxManiglie = 16;
     FileDos* maniglie[MaxManiglie] = {};
-    // The last DOS file call failed: a program that ends right after it
-    // ends on that failure (as FineProgramma does), and the end says it.
-    bool fileDosFallito = false;
+    // Why the last DOS file call failed, "" when it did not: a program
+    // that ends right after it, having only said so on the screen, ends on
+    // that failure (as FineProgramma does), and the end says it. Anything
+    // else the program does in between forgets it.
+    char falloDos[128] = "";
 
     static constexpr int MaxIngressi = 8;
     void Aggiungi(Ingresso* i);
@@ -128,8 +130,19 @@ public:
     // Ends the program when a signal asked for it, no file is open and the
     // readings are not held aside: the handheld switched off between two
     // file operations loses nothing. A copy for the PC that is being
-    // written goes first (Custodia::CopiaTolta).
+    // written goes first (Custodia::CopiaTolta). A signal that meets no
+    // such point within TempoFine, or a second signal, ends it all the
+    // same (Abbandona).
     void PuntoSicuro();
+    static constexpr long long TempoFine = 1000000000LL;
+    // The end that a signal asked for is due now, safe point or not.
+    void FineDovuta() { fineDovuta_ = true; }
+    // The end without a safe point: every DOS handle closed taking back
+    // what its open began (a file it created removed, a file it wrote cut
+    // back to its length at the open), the readings held aside put back
+    // under their name, then Termina. Returns, doing nothing, while a
+    // stream the host does not hold is open (a native program's own).
+    void Abbandona(int uscita);
     [[noreturn]] void Termina(int uscita);
 
     static long long Adesso();  // CLOCK_MONOTONIC in nanoseconds
@@ -147,7 +160,9 @@ private:
     unsigned long disegnata_ = ~0UL;    // Versione() when the picture was drawn
     long long ultimoDisegno_ = 0;
     int secondoLetto_ = -1;
-    bool oraLetta_ = false;  // the clock was read since the last poll
+    bool oraLetta_ = false;        // the clock was read since the last poll
+    long long segnaleVisto_ = -1;  // when a signal asking for the end was first seen
+    bool fineDovuta_ = false;
 };
 
 // The one terminal this process runs on.

@@ -60,6 +60,11 @@ public:
     virtual long long Sposta(FileDos*, long long /*scarto*/, int /*da*/) { return -ENOSYS; }
     // The file ends at the position: 0.
     virtual int Tronca(FileDos*) { return -ENOSYS; }
+    // Closes it taking back what its open began, for an end that cannot
+    // wait for the program's own close: a file the open created goes, an
+    // append or a handle that could write is cut back to the length the
+    // file had at the open.
+    virtual void Ritira(FileDos* f) { Chiudi(f); }
 
     // Why the last stream call that failed (an open, a write, a read, a
     // close) failed, as one line naming the file ("LETTURE.TXT: cannot open

@@ -19,6 +19,8 @@ public:
     virtual void Bip(Macchina&) {}
     // A signal that asks the program to end, or 0.
     virtual int SegnaleRicevuto() const { return 0; }
+    // How many signals asked it: a second one does not wait for a safe point.
+    virtual int SegnaliRicevuti() const { return SegnaleRicevuto() ? 1 : 0; }
     // The program ends: the PC side is put back as it was. Does not return.
     [[noreturn]] virtual void Termina(const Macchina& m, int stato) = 0;
 };

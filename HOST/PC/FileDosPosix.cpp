@@ -462,7 +462,9 @@ FileDos* FileDosPosix::Crea(const char* nome, int& errore) {
         return nullptr;
     }
     SincronizzaCartella();
-    return Maniglia(fd, nome, true);
+    FileDos* f = Maniglia(fd, nome, true);
+    f->creato = true;
+    return f;
 }
 
 FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
@@ -488,7 +490,9 @@ FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
         close(fd);
         return nullptr;
     }
-    return Maniglia(fd, nome, scrive);
+    FileDos* f = Maniglia(fd, nome, scrive);
+    f->lunghezza = st.st_size;  // what taking the handle back cuts it to
+    return f;
 }
 
 long FileDosPosix::LeggiA(FileDos* f, void* dati, long quanti) {
@@ -577,6 +581,22 @@ int FileDosPosix::ChiudiManiglia(FileDos* f) {
     delete f;
     --aperti_;
     return riuscito ? 0 : -1;
+}
+
+void FileDosPosix::Ritira(FileDos* f) {
+    const bool nuovo = f->creato || (f->flusso && f->scrive && !f->accoda);
+    if (f->flusso) {
+        // What the stream holds never reaches the disk.
+        __fpurge(f->flusso);
+        if (f->scrive && !nuovo) TogliAggiunta(f, fileno(f->flusso));
+        std::fclose(f->flusso);
+    } else {
+        if (f->scrive && !nuovo && ftruncate(f->fd, f->lunghezza) == 0) fsync(f->fd);
+        close(f->fd);
+    }
+    if (f->scrive && nuovo && unlink(f->nome) == 0) SincronizzaCartella();
+    delete f;
+    --aperti_;
 }
 
 int FileDosPosix::Rimuovi(const char* nome) {

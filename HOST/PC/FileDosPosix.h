@@ -44,6 +44,7 @@ public:
     long ScriviA(FileDos* f, const void* dati, long quanti) override;
     long long Sposta(FileDos* f, long long scarto, int da) override;
     int Tronca(FileDos* f) override;
+    void Ritira(FileDos* f) override;
     int Rimuovi(const char* nome) override;
     int Rinomina(const char* vecchio, const char* nuovo) override;
     bool Piano(const char* nome) override;

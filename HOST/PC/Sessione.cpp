@@ -22,6 +22,21 @@
 namespace {
 
 bool schermoPreso = false;
+// What the handler of a crash puts back: the mode before the library took
+// the terminal, and what ends its use of the screen.
+termios modoIniziale;
+bool modoSalvato = false;
+char uscitaSchermo[256];
+size_t uscitaLunga = 0;
+
+void AggiungiUscita(const char* nome) {
+    const char* s = tigetstr(nome);
+    if (!s || s == reinterpret_cast<const char*>(-1)) return;
+    const size_t n = std::strlen(s);
+    if (uscitaLunga + n > sizeof uscitaSchermo) return;
+    std::memcpy(uscitaSchermo + uscitaLunga, s, n);
+    uscitaLunga += n;
+}
 
 // The frame is drawn by addressing the cursor. A terminal that cannot do
 // that (dumb, unknown, no TERM at all) would show one garbled line and read
@@ -54,6 +69,18 @@ bool TerminaleUsabile(const char* tipo, char* errore, size_t spazio) {
 
 bool TerminalePreso() { return schermoPreso; }
 
+void RestituisciTerminaleDaSegnale() {
+    if (!schermoPreso) return;
+    schermoPreso = false;
+    size_t scritti = 0;
+    while (scritti < uscitaLunga) {
+        const ssize_t n = write(STDOUT_FILENO, uscitaSchermo + scritti, uscitaLunga - scritti);
+        if (n <= 0) break;
+        scritti += size_t(n);
+    }
+    if (modoSalvato) tcsetattr(STDIN_FILENO, TCSANOW, &modoIniziale);
+}
+
 void RestituisciTerminale() {
     if (!schermoPreso) return;
     schermoPreso = false;
@@ -64,12 +91,15 @@ void RestituisciTerminale() {
 bool PrendiTerminale(char* errore, size_t spazio) {
     const char* tipo = std::getenv("TERM");
     if (!TerminaleUsabile(tipo, errore, spazio)) return false;
+    modoSalvato = tcgetattr(STDIN_FILENO, &modoIniziale) == 0;
     SCREEN* s = newterm(nullptr, stdout, stdin);
     if (!s) {
         std::snprintf(errore, spazio, "TERM=%s: cannot drive a terminal of this type", Mostrato(tipo).c_str());
         return false;
     }
     set_term(s);
+    uscitaLunga = 0;
+    for (const char* nome : {"sgr0", "cnorm", "rmkx", "rmcup"}) AggiungiUscita(nome);
     schermoPreso = true;
     static bool registrato = false;
     if (!registrato) std::atexit(RestituisciTerminale);  // an exit from anywhere still gives it back
@@ -107,6 +137,7 @@ bool PrendiTerminale(char* errore, size_t spazio) {
 namespace {
 
 volatile sig_atomic_t segnale = 0;
+volatile sig_atomic_t segnali = 0;
 volatile sig_atomic_t ridimensionato = 0;
 int tubo[2] = {-1, -1};
 // A second pipe for a thread of the program's own that waits for the end
@@ -119,6 +150,7 @@ void AllArrivo(int s) {
         ridimensionato = 1;
     else if (!segnale)
         segnale = s;
+    if (s != SIGWINCH && segnali < 1000) segnali = segnali + 1;
     char c = 0;
     ssize_t scritti = write(tubo[1], &c, 1);  // a full pipe already wakes the wait
     if (s != SIGWINCH && tuboFine[1] >= 0) scritti = write(tuboFine[1], &c, 1);
@@ -146,8 +178,11 @@ bool InstallaSegnali(char* errore, size_t spazio) {
 
 int SegnaleArrivato() { return segnale; }
 
+int SegnaliArrivati() { return segnali; }
+
 void TerminaleChiuso() {
     if (!segnale) segnale = SIGHUP;
+    if (!segnali) segnali = 1;
 }
 
 bool Ridimensionato() { return ridimensionato; }

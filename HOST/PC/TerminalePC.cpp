@@ -32,6 +32,8 @@ void TerminalePC::Restituisci() { RestituisciTerminale(); }
 
 int TerminalePC::SegnaleRicevuto() const { return SegnaleArrivato(); }
 
+int TerminalePC::SegnaliRicevuti() const { return SegnaliArrivati(); }
+
 int TerminalePC::DescrittoreFine() { return ::DescrittoreFine(); }
 
 void TerminalePC::Termina(const Macchina& m, int stato) {

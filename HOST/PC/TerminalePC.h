@@ -29,6 +29,7 @@ public:
     void Tono(Macchina& m, int passo, int durata) override;
     void Bip(Macchina& m) override;
     int SegnaleRicevuto() const override;
+    int SegnaliRicevuti() const override;
     // A descriptor that becomes readable when a signal asks the program to
     // end, for a thread of the program's own; -1 when none can be made.
     // Only its owner reads it.

@@ -35,7 +35,7 @@ avvia_in() {
   mkdir "$cartella/d"
   "$prepara"
   if [ -n "${seme:-}" ]; then cp -r "$seme"/. "$cartella/d/"; fi
-  { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$build/M90" "$@"; echo; } >"$cartella/caso.sh"
+  { echo 'echo $$ >pid'; [ -z "${limite:-}" ] || echo "ulimit -v $limite"; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$build/M90" "$@"; echo; } >"$cartella/caso.sh"
   tm new-session -d -s m90 -x 80 -y 24 \
     "cd '$cartella/d' && stty -g >../stty0; sh ../caso.sh 2>err; echo \$? >rc.new; stty -g >../stty1; mv rc.new rc; sleep 60"
 }
@@ -86,7 +86,7 @@ EOF2
 # segment, an access outside it.
 avvia "$cartella/giusto.com"
 finito "the longest .COM" 3
-grep -q '^M90: giusto.com: access outside the segment, at 1000:' "$cartella/d/err" || fallito "the longest .COM: $(cat "$cartella/d/err")"
+grep -q '^M90: giusto.com: access outside the segment, in the block at 1000:' "$cartella/d/err" || fallito "the longest .COM: $(cat "$cartella/d/err")"
 
 # Faults after the screen is taken: status 3, the one line names it, with
 # the CS:IP of the int itself or of the instruction.
@@ -94,14 +94,77 @@ while IFS='|' read -r prova byte passo atteso; do
   avvia "$dos/$prova.COM"
   finito "$prova" 3
   dove=$(ip_di "$dos/$prova.COM" "$byte" "$passo")
-  [ "$(cat "$cartella/d/err")" = "M90: $prova.COM: $atteso, at $dove" ] || fallito "$prova: $(cat "$cartella/d/err"), expected '$atteso, at $dove'"
+  [ "$(cat "$cartella/d/err")" = "M90: $prova.COM: $atteso at $dove" ] || fallito "$prova: $(cat "$cartella/d/err"), expected '$atteso at $dove'"
 done <<'EOF2'
-TINT|cd15|0|int 15h is not on the M90
-TFUNZ|b430cd21|2|int 21h function 30h is not on the M90
-TOPCODE|0f0b|0|invalid opcode
-TFUORI|66bb00000200eb00678a|8|access outside the segment
-TBUFFER|b43fcd21|2|int 21h function 3Fh: its buffer lies outside the segment
+TINT|cd15|0|int 15h is not on the M90,
+TFUNZ|b430cd21|2|int 21h function 30h is not on the M90,
+TOPCODE|0f0b|0|invalid opcode,
+TFUORI|66bb00000200eb00678a|8|access outside the segment, in the block
+TBUFFER|b43fcd21|2|int 21h function 3Fh: its buffer lies outside the segment,
 EOF2
+
+# Programs of a few bytes that the M90 cannot run: a CPU exception is
+# never taken for the `int` whose bytes stand before it, the CPU has no
+# FPU, ports and system calls end the program, HLT is named. Where the CPU
+# tells only the translated block, the line says so. The self-modifying
+# loop is ended before M90 grows past 512 MB (the CPU library would fill
+# its 1 GiB buffer of translated code and abort).
+while IFS='|' read -r prova byte atteso; do
+  printf "$(sed 's/../\\x&/g' <<<"$byte")" >"$cartella/$prova.COM"
+  avvia "$cartella/$prova.COM"
+  picco=0
+  while [ ! -e "$cartella/d/rc" ]; do
+    r=$(awk '/^VmHWM/ {print $2}' "/proc/$(cat "$cartella/d/pid" 2>/dev/null)/status" 2>/dev/null || true)
+    [ -z "$r" ] || [ "$r" -le "$picco" ] || picco=$r
+    sleep 0.1
+  done
+  finito "$prova" 3
+  # shellcheck disable=SC2053
+  [[ "$(cat "$cartella/d/err")" == "M90: $prova.COM: "$atteso ]] || fallito "$prova: '$(cat "$cartella/d/err")', expected '$atteso'"
+  [ "$picco" -lt $((512 * 1024)) ] || fallito "$prova: M90 grew to $picco kB"
+done <<'EOF2'
+DIVISIONE|31c9b8cd00f6f1c3|divide error, at 1000:0105
+FPU|b8410ebbcd10d9e8c3|an FPU instruction, and the M90 has no FPU, at 1000:0106
+IN|e460c3|IN from port 0060h: the M90 has no port a program may use, in the block at 1000:0100
+OUT|b0fee664c3|OUT to port 0064h: the M90 has no port a program may use, in the block at 1000:0100
+SYSCALL|0f05c3|SYSCALL or SYSENTER, which the M90 cannot run, in the block at 1000:0100
+HLT|90f4c3|HLT, which the M90 does not run, at 1000:0101
+SMC|bf0a01ff4501ffd7ebf9b80000c3|it rewrites its own code faster than the CPU library can follow (384 MB of translated code), in the block at 1000:*
+EOF2
+
+# An abort of the CPU library (its own assertion) or a crash: the terminal
+# given back, one line, status 3.
+avvia "$dos/TCALCOLA.COM"
+aspetta CALCOLA
+kill -ABRT "$(cat "$cartella/d/pid")"
+finito "SIGABRT" 3
+[ "$(cat "$cartella/d/err")" = "M90: TCALCOLA.COM: ended by a fault of the CPU library (signal 6)" ] || fallito "SIGABRT: $(cat "$cartella/d/err")"
+
+# Under a limit of the address space the CPU cannot start: one line and
+# status 2, before the terminal is taken.
+limite=600000 avvia "$dos/TFILE.COM"
+finito "ulimit -v 600000" 2
+[ "$(cat "$cartella/d/err")" = "M90: the CPU cannot start: no memory for its translated code" ] || fallito "ulimit -v 600000: $(cat "$cartella/d/err")"
+
+# The end names only the failure that ended the program: after a failed
+# open and a failed seek, the seek's; a program that went on after a
+# failure (a key poll) and ends with 0 names none, as MORVIKB.COM ending
+# with no LOGO2.MAT.
+printf '\xb8\x00\x3d\xba\x15\x01\xcd\x21\xb8\x00\x42\xbb\x63\x00\xcd\x21\xb8\x01\x4c\xcd\x21MANCA.TXT\x00' >"$cartella/SPOSTA.COM"
+printf '\xb8\x00\x3d\xba\x11\x01\xcd\x21\xb4\x01\xcd\x16\xb8\x00\x4c\xcd\x21LOGO2.MAT\x00' >"$cartella/DOPO.COM"
+while IFS='|' read -r prova stato atteso; do
+  avvia "$cartella/$prova.COM"
+  finito "$prova" "$stato"
+  [ "$(cat "$cartella/d/err")" = "$atteso" ] || fallito "$prova: '$(cat "$cartella/d/err")', expected '$atteso'"
+done <<'EOF2'
+SPOSTA|1|int 21h function 42h failed: DOS error 6, handle not valid
+DOPO|0|
+EOF2
+avvia "$dos/MORVIKB.COM"
+aspetta "F1 - Acquisizione"
+tasti Escape
+finito "MORVIKB.COM without LOGO2.MAT" 0
+[ ! -s "$cartella/d/err" ] || fallito "MORVIKB.COM without LOGO2.MAT: $(cat "$cartella/d/err")"
 
 # The screen: cursor, output with the model's wrap; the key poll leaves the
 # key and the read takes it (F1, 134, the exit status). Waiting, the program
@@ -159,6 +222,40 @@ tasti x
 finito "SIGTERM with a handle open" 143
 [ "$(cat "$cartella/d/APERTO.TXT")" = PRIMADOPO ] || fallito "APERTO.TXT: $(cat "$cartella/d/APERTO.TXT")"
 [ ! -e "$cartella/d/DOPO.TXT" ] || fallito "the program went on past the close"
+
+# A program that holds a file, or the readings aside, and never reaches a
+# safe point: a signal ends it after a second, a second signal at once,
+# with the files as the rules allow: the append cut back, the file it
+# created removed, the readings under their name; the terminal given back.
+# The same for one that waits for a key that never comes.
+seme=$cartella/letture
+mkdir "$seme"
+printf 'OLD1\r\n' >"$seme/LETTURE.TXT"
+printf '\xb8\x01\x3d\xba\x1f\x01\xcd\x21\x89\xc3\xb8\x02\x42\x31\xc9\x31\xd2\xcd\x21\xb4\x40\xb9\x04\x00\xba\x2b\x01\xcd\x21\xeb\xfeLETTURE.TXT\x00MEZZ' >"$cartella/ACCODA.COM"
+printf '\xb4\x56\xba\x0c\x01\xbf\x18\x01\xcd\x21\xeb\xfeLETTURE.TXT\x00LETTURE.OK\x00' >"$cartella/DAPARTE.COM"
+printf '\xb4\x3c\x31\xc9\xba\x0b\x01\xcd\x21\xeb\xfeTMP.000\x00' >"$cartella/COPIA.COM"
+while IFS='|' read -r prova pronto segnali; do
+  avvia "$prova"
+  until (cd "$cartella/d" && eval "$pronto") 2>/dev/null; do sleep 0.05; done
+  stato=0
+  for segnale in $segnali; do
+    if [ "$segnale" = C-c ]; then tasti C-c; else kill -"$segnale" "$(cat "$cartella/d/pid")"; fi
+    [ "$segnale" = C-c ] && segnale=INT
+    [ $stato -ne 0 ] || stato=$((128 + $(kill -l "$segnale")))
+  done
+  finito "$prova with $segnali" $stato
+  [ "$(ls "$cartella/d" | grep -v '^err$\|^rc$\|^pid$' | tr '\n' ' ')" = "LETTURE.TXT " ] || fallito "$prova with $segnali: the folder: $(ls "$cartella/d")"
+  cmp -s "$seme/LETTURE.TXT" "$cartella/d/LETTURE.TXT" || fallito "$prova with $segnali: LETTURE.TXT: $(od -c "$cartella/d/LETTURE.TXT")"
+done <<EOF2
+$cartella/ACCODA.COM|[ "\$(stat -c %s LETTURE.TXT)" = 10 ]|TERM
+$cartella/ACCODA.COM|[ "\$(stat -c %s LETTURE.TXT)" = 10 ]|TERM TERM
+$cartella/DAPARTE.COM|[ -e LETTURE.OK ]|INT
+$cartella/DAPARTE.COM|[ -e LETTURE.OK ]|C-c
+$cartella/COPIA.COM|[ -e TMP.000 ]|HUP
+$cartella/COPIA.COM|[ -e TMP.000 ]|QUIT
+$dos/TAPERTO.COM|[ -s APERTO.TXT ]|TERM
+EOF2
+unset seme
 # The programs in a smaller block than DOS gives at most: with less than
 # they need (code, data and 4 KiB of stack, as their link says), one line
 # on the screen and again on standard error, status 1, nothing written;
