@@ -109,9 +109,11 @@ class Inotify:
 class Programma:
     """MORVIKB in a tmux session of its own, in a fresh folder in /tmp (a disk
     folder on this machine) holding LOGO2.MAT and the scanner FIFO SCANNER.
-    `strace`: False, True (STRACE) or the strace words to run it under."""
+    `strace`: False, True (STRACE) or the strace words to run it under;
+    `comando`: the words to run instead of the form's program (a floor)."""
 
-    def __init__(self, build, nome, ambiente=None, strace=False, file=None, colonne=80, righe=24, forma=NATIVO):
+    def __init__(self, build, nome, ambiente=None, strace=False, file=None, colonne=80, righe=24, forma=NATIVO,
+                 comando=None):
         self.build = os.path.abspath(build)
         self.cartella = tempfile.mkdtemp(prefix=f"m90-bench-{nome}-")
         self.presa = f"m90-bench-{nome}-{os.getpid()}-{os.path.basename(self.cartella)[-6:]}"
@@ -126,8 +128,9 @@ class Programma:
         if "M90_AUDIO" in os.environ:
             amb["M90_AUDIO"] = os.environ["M90_AUDIO"]
         amb.update(ambiente or {})
+        parole = comando or comando_forma(self.build, forma)
         comando = "env " + " ".join(shlex.quote(f"{k}={v}") for k, v in amb.items())
-        comando += " " + " ".join(shlex.quote(a) for a in comando_forma(self.build, forma))
+        comando += " " + " ".join(shlex.quote(a) for a in parole)
         # The shell's own pid is the program's after exec (in the emulated
         # form, the emulated terminal's).
         interno = "echo $$ >pid; exec " + comando
