@@ -15,6 +15,7 @@
 
 #include <cstring>
 
+#include "../HOST/NomeDos.h"
 #include "Flusso.h"
 #include "Maniglie.h"
 
@@ -60,40 +61,6 @@ void Rendi(const FileDos* f) {
 // removal, a rename) counts one: an append whose count is still the one it
 // saw is where it left its file's end, and need not look it up again.
 unsigned cambiDisco;
-
-// A bare 8.3 name: 1 to 8 characters, optionally a dot and 1 to 3 more,
-// none of them a path separator, a dot or a control byte. The PC's file
-// service takes the same names. Its length, or -1 for any other name.
-// Each refused byte is a branch of its own: a chain of compares folded
-// into flags needs more registers than the CPU has, and spills each to
-// memory.
-int LunghezzaNomeDos(const char* nome) {
-    int base = 0, estensione = -1;
-    const char* p = nome;
-    for (; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        switch (c) {
-        case '.':
-            if (estensione >= 0 || base == 0) return -1;
-            estensione = 0;
-            continue;
-        case '/':
-        case '\\':
-        case ':':
-        case 0x7F: return -1;
-        default: break;
-        }
-        if (c <= ' ') return -1;
-        if (estensione >= 0) {
-            if (++estensione > 3) return -1;
-        } else if (++base > 8) {
-            return -1;
-        }
-    }
-    return base > 0 && estensione != 0 ? int(p - nome) : -1;
-}
-
-bool NomeDos(const char* nome) { return LunghezzaNomeDos(nome) >= 0; }
 
 bool Uguali(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;

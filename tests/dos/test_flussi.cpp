@@ -172,6 +172,14 @@ const Caso casi[] = {
                          Codici({RinominaFile("A.TXT", "A/B"), RimuoviFile("A:")})});
      },
      "<none><none><none><none><none><none>-1 -1", {{"A.TXT", "a"}}},
+    {"a device's name or no name is no file", {{"A.TXT", "a"}}, nullptr,
+     [] {
+         return Insieme({Scrivi("CON", "wt", "x"), Scrivi("NUL", "at", "x"), Scrivi("PRN.TXT", "wt", "x"),
+                         LeggiTutto("AUX", "rt"), Scrivi("*.*", "wt", "x"), Scrivi("?.?", "at", "x"),
+                         Scrivi("A\"B<C>.|", "wt", "x"),
+                         Codici({RinominaFile("A.TXT", "CON"), RinominaFile("A.TXT", "A+B"), RimuoviFile("NUL")})});
+     },
+     "<none><none><none><none><none><none><none>-1 -1 -1", {{"A.TXT", "a"}}},
     {"a reader does not write, a writer does not read", {{"A.TXT", "a"}}, nullptr,
      [] {
          FileDos* r = ApriFile("A.TXT", "rt");
