@@ -55,8 +55,9 @@ inline bool Dispositivo(const char* nome, int n) {
 
 }  // namespace nome_dos
 
-// The name's kind; `lunghezza` gets a file name's length.
-inline TipoNomeDos TipoNome(const char* nome, int& lunghezza) {
+// The name's kind; `lunghezza` gets a file name's length. One copy of it in
+// a program: the terminal's has one segment for its code and data.
+__attribute__((noinline)) inline TipoNomeDos TipoNome(const char* nome, int& lunghezza) {
     int base = 0, estensione = -1;
     const char* p = nome;
     for (; *p; ++p) {

@@ -257,3 +257,34 @@ def leggi_traccia(percorso):
             if w:
                 eventi.append((pid, t, "write", int(w.group(1)), w.group(2)))
     return eventi
+
+
+def libreria_cpu(build):
+    """The CPU library build/M90 was built with: ((major, minor, patch), a
+    line naming it), from the header the build found (its CMake cache) and,
+    where dpkg knows the library's file, the package's own version."""
+    voci = {}
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for riga in f:
+            m = re.match(r"^(M90_UNICORN(?:_INCLUDE)?):[A-Z]+=(.*)$", riga.strip())
+            if m:
+                voci[m.group(1)] = m.group(2)
+    with open(os.path.join(voci["M90_UNICORN_INCLUDE"], "unicorn", "unicorn.h")) as f:
+        testo = f.read()
+    versione = tuple(int(re.search(r"#define UC_API_%s (\d+)" % n, testo).group(1)) for n in ("MAJOR", "MINOR", "PATCH"))
+    nome = "Unicorn %d.%d.%d" % versione
+    libreria = voci.get("M90_UNICORN", "")
+    try:
+        pacchetto = subprocess.run(["dpkg-query", "-S", os.path.realpath(libreria)], capture_output=True, text=True,
+                                   check=True).stdout.split(":")[0]
+        pv = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", pacchetto], capture_output=True, text=True,
+                            check=True).stdout
+        nome += f" (Debian's {pacchetto} {pv})"
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        nome += f" ({libreria})"
+    return versione, nome
+
+
+# Every Unicorn release after 2.0.1 has the change of May 2023 that stops
+# the library's slow path on every guest store (Debian 12 ships 2.0.1).
+UNICORN_SENZA_RIMEDIO = (2, 0, 1)
