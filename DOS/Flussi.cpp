@@ -1,5 +1,5 @@
 // The DOS text streams of the programs over the handle calls: a fixed table
-// of streams, each with a small buffer of its own, and no heap.
+// of streams, each with a buffer of its own, and no heap.
 //   "rb": bytes as stored.
 //   "rt": every CR dropped, the first 0x1A ends the data.
 //   "wt": created or truncated, LF written as CR LF.
@@ -15,80 +15,52 @@
 
 #include <cstring>
 
+#include "../HOST/NomeDos.h"
+#include "Flusso.h"
 #include "Maniglie.h"
 
 namespace {
 
 constexpr int FLUSSI = 4;
-constexpr int BUFFER = 128;
+// A record, however long its code, is one write: a kill between two would
+// leave half of it on the disk. And a large file's count or copy takes few
+// DOS calls.
+constexpr int BUFFER = 4096;
 constexpr unsigned char FINE_TESTO = 0x1A;
+
+FileDos flussi[FLUSSI];
+// Apart from the streams, and never cleared: a buffer is written before it
+// is read, and the start code would spend a store on each of its bytes.
+#if defined(M90_DOS)
+__attribute__((section(".noinit.flussi")))
+#endif
+unsigned char buffer[FLUSSI][BUFFER];
 
 }  // namespace
 
-struct FileDos {
-    bool usato;
-    int maniglia;
-    char nome[13];
-    bool testo;
-    bool scrive;
-    bool accoda;
-    bool creato;  // this open made the file
-    bool fine;
-    bool errore;        // a write or a read failed
-    bool chiudiRiga;    // its last line has no end: CR LF before the first byte
-    bool togliFine;     // the file ends in DOS's end-of-file mark: it goes before the first byte
-    bool fineTolta;     // it went: taking the append back puts it back
-    bool diretto;       // a byte other than LF goes straight into the buffer
-    bool allaFine;      // the handle's position is the file's end, as this stream left it
-    unsigned visto;     // the disk's changes counted when it was left so
-    int32_t lunghezza;  // of an appended file when it was opened
-    int pieni;          // bytes in the buffer
-    int preso;          // a reader's next byte in it
-    unsigned char buffer[BUFFER];
-};
+FileDos* lettoreInRegistro;
+FileDos* scrittoreInRegistro;
+#if !defined(M90_DOS)
+unsigned registroLettura, registroScrittura;
+#endif
 
 namespace {
 
-FileDos flussi[FLUSSI];
+// The positions that the registers hold, into the stream's fields for the
+// runtime's own work, and back.
+void Prendi(FileDos* f) {
+    if (f == lettoreInRegistro) f->preso = int(PosizioneLettura());
+    if (f == scrittoreInRegistro) f->pieni = int(PosizioneScrittura());
+}
+void Rendi(const FileDos* f) {
+    if (f == lettoreInRegistro) PoniPosizioneLettura(unsigned(f->preso));
+    if (f == scrittoreInRegistro) PoniPosizioneScrittura(unsigned(f->pieni));
+}
 
 // Every call that may move a file's end (a create, a write, a cut, a
 // removal, a rename) counts one: an append whose count is still the one it
 // saw is where it left its file's end, and need not look it up again.
 unsigned cambiDisco;
-
-// A bare 8.3 name: 1 to 8 characters, optionally a dot and 1 to 3 more,
-// none of them a path separator, a dot or a control byte. The PC's file
-// service takes the same names. Its length, or -1 for any other name.
-// Each refused byte is a branch of its own: a chain of compares folded
-// into flags needs more registers than the CPU has, and spills each to
-// memory.
-int LunghezzaNomeDos(const char* nome) {
-    int base = 0, estensione = -1;
-    const char* p = nome;
-    for (; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        switch (c) {
-        case '.':
-            if (estensione >= 0 || base == 0) return -1;
-            estensione = 0;
-            continue;
-        case '/':
-        case '\\':
-        case ':':
-        case 0x7F: return -1;
-        default: break;
-        }
-        if (c <= ' ') return -1;
-        if (estensione >= 0) {
-            if (++estensione > 3) return -1;
-        } else if (++base > 8) {
-            return -1;
-        }
-    }
-    return base > 0 && estensione != 0 ? int(p - nome) : -1;
-}
-
-bool NomeDos(const char* nome) { return LunghezzaNomeDos(nome) >= 0; }
 
 bool Uguali(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
@@ -170,25 +142,23 @@ bool Metti(FileDos* f, unsigned char b) {
     return true;
 }
 
-// The next byte as stored, or -1 at the end of the file or after a failed
-// read (which ends the data too, so that no reader can loop on it).
-int Prossimo(FileDos* f) {
-    if (f->preso == f->pieni) {
-        int letti = 0;
-        if (Dos::Leggi(f->maniglia, f->buffer, BUFFER, letti) != 0) f->errore = true;
-        f->preso = 0;
-        f->pieni = letti;
-        if (letti <= 0) {
-            f->pieni = 0;
-            return -1;
-        }
-    }
-    return f->buffer[f->preso++];
+// The end of a reader's data: every next read is the runtime's, and ends.
+void Finito(FileDos* f) {
+    f->fine = true;
+    f->leggibili = 0;
 }
 
-// Whether a byte is left in the buffer or the file: a block read that has
-// something stops where the next byte would need the disk.
-bool InBuffer(const FileDos* f) { return f->preso < f->pieni; }
+// The buffer filled again from the file: false at its end or after a failed
+// read (which ends the data too, so that no reader can loop on it).
+bool Riempi(FileDos* f) {
+    int letti = 0;
+    if (Dos::Leggi(f->maniglia, f->buffer, BUFFER, letti) != 0) f->errore = true;
+    if (letti <= 0) letti = 0;
+    f->preso = 0;
+    f->pieni = letti;
+    f->leggibili = letti;
+    return letti > 0;
+}
 
 // The file's last byte, which tells whether the append must first end a
 // line or take away an end-of-file mark; -1 for an empty file or a read
@@ -217,13 +187,10 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     if (!modo[0] || !modo[1] || modo[2]) return nullptr;
     const bool testo = modo[1] == 't', scrive = modo[0] == 'w' || modo[0] == 'a', accoda = modo[0] == 'a';
     if (!(modo[0] == 'r' && modo[1] == 'b') && !(testo && (modo[0] == 'r' || scrive))) return nullptr;
-    FileDos* f = nullptr;
-    for (FileDos& libero : flussi)
-        if (!libero.usato) {
-            f = &libero;
-            break;
-        }
-    if (!f) return nullptr;
+    int posto = 0;
+    while (posto < FLUSSI && flussi[posto].usato) ++posto;
+    if (posto == FLUSSI) return nullptr;
+    FileDos* f = &flussi[posto];
 
     int maniglia = -1;
     bool creato = false;
@@ -263,60 +230,107 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     Poni(f->testo, testo), Poni(f->scrive, scrive), Poni(f->accoda, accoda), Poni(f->creato, creato);
     Poni(f->fine, false), Poni(f->errore, false), Poni(f->chiudiRiga, chiudiRiga);
     Poni(f->togliFine, togliFine), Poni(f->fineTolta, false);
-    Poni(f->diretto, scrive && !chiudiRiga && !togliFine), Poni(f->allaFine, allaFine), Poni(f->visto, cambiDisco);
+    Poni(f->allaFine, allaFine), Poni(f->visto, cambiDisco);
     Poni(f->lunghezza, lunghezza);
-    Poni(f->pieni, 0), Poni(f->preso, 0);
+    Poni(f->buffer, buffer[posto]);
+    Poni(f->pieni, 0), Poni(f->preso, 0), Poni(f->leggibili, 0);
+    // A byte other than LF goes straight into the buffer, unless the file
+    // must first lose its last 0x1A or have its last line ended.
+    Poni(f->scrivibili, scrive && !chiudiRiga && !togliFine ? BUFFER : 0);
+    // The first reader and the first writer open keep their positions in
+    // the registers until they close.
+    if (!scrive && !lettoreInRegistro) lettoreInRegistro = f, PoniPosizioneLettura(0);
+    if (scrive && !scrittoreInRegistro) scrittoreInRegistro = f, PoniPosizioneScrittura(0);
     return f;
 }
 
-int LeggiCarattere(FileDos* f) {
+// What the inline read leaves to the runtime: a stream that does not read
+// or has ended, an empty buffer, a CR or 0x1A of text, and any byte at all
+// of "rb" that is one of these two.
+namespace {
+
+int LeggiLento(FileDos* f) {
     if (f->fine || f->scrive) {
-        f->fine = true;
+        Finito(f);
         return -1;
     }
     for (;;) {
-        int c = Prossimo(f);
-        if (c < 0 || (f->testo && c == FINE_TESTO)) {
-            f->fine = true;
-            return -1;
-        }
-        if (f->testo && c == '\r') continue;
-        return c;
+        if (f->preso == f->pieni && !Riempi(f)) break;
+        const unsigned char c = f->buffer[f->preso++];
+        if (!f->testo) return c;
+        if (c == FINE_TESTO) break;
+        if (c != '\r') return c;
     }
+    Finito(f);
+    return -1;
 }
 
+}  // namespace
+
+int LeggiConCura(FileDos* f) {
+    Prendi(f);
+    const int c = LeggiLento(f);
+    Rendi(f);
+    return c;
+}
+
+// Bytes of text are copied out less their CR bytes, up to a 0x1A, with the
+// positions kept in registers: a large file's count costs the store of
+// each byte into the caller's block, and little besides.
 int LeggiBlocco(char* dati, int quanti, FileDos* f) {
     if (quanti <= 0) return 0;
     if (f->fine || f->scrive) {
-        f->fine = true;
+        Finito(f);
         return 0;
     }
-    int n = 0;
-    while (n < quanti) {
-        // Once something is read, the block ends where the buffer does: the
-        // end of the file is then met by the next call, as with the PC's.
-        if (n > 0 && !InBuffer(f)) break;
-        int c = Prossimo(f);
-        if (c < 0 || (f->testo && c == FINE_TESTO)) {
-            f->fine = true;
+    Prendi(f);
+    char* d = dati;
+    char* const fineDati = dati + quanti;
+    for (;;) {
+        const unsigned char* p = f->buffer + f->preso;
+        const unsigned char* const pieno = f->buffer + f->pieni;
+        bool fineTesto = false;
+        if (f->testo) {
+            while (p < pieno && d < fineDati) {
+                const unsigned char c = *p++;
+                if (c == '\r') continue;
+                if (c == FINE_TESTO) {
+                    fineTesto = true;
+                    break;
+                }
+                *d++ = char(c);
+            }
+        } else {
+            while (p < pieno && d < fineDati) *d++ = char(*p++);
+        }
+        f->preso = int(p - f->buffer);
+        if (fineTesto) {
+            Finito(f);
             break;
         }
-        if (f->testo && c == '\r') continue;
-        dati[n++] = char(c);
+        // Once something is read, the block ends where the buffer does: the
+        // end of the file is then met by the next call, as with the PC's.
+        if (d == fineDati || d > dati) break;
+        if (!Riempi(f)) {
+            Finito(f);
+            break;
+        }
     }
-    return n;
+    Rendi(f);
+    return int(d - dati);
 }
-
-namespace {
 
 // A byte with more to it: the first of an append that ends the file's last
 // line or takes away its end-of-file mark, an LF of text, a full buffer, a
-// stream that does not write or has failed.
-__attribute__((noinline)) int ScriviConCura(int c, FileDos* f) {
+// stream that does not write or has failed. Afterwards the inline path
+// takes the bytes that follow, up to the buffer's end.
+namespace {
+
+int ScriviLento(int c, FileDos* f) {
     if (!f->scrive || f->errore) return -1;
+    f->scrivibili = 0;
     if (f->togliFine && !TogliFineTesto(f)) {
         f->errore = true;
-        f->diretto = false;
         return -1;
     }
     const unsigned char b = static_cast<unsigned char>(c);
@@ -324,34 +338,27 @@ __attribute__((noinline)) int ScriviConCura(int c, FileDos* f) {
     f->chiudiRiga = false;
     if ((riga && (!Metti(f, '\r') || !Metti(f, '\n'))) || (f->testo && b == '\n' && !Metti(f, '\r')) || !Metti(f, b)) {
         f->errore = true;
-        f->diretto = false;
         return -1;
     }
-    f->diretto = true;
+    f->scrivibili = BUFFER;
     return b;
 }
 
 }  // namespace
 
-// Most bytes of a record cost the two stores they must: the byte and the
-// buffer's count; kept to the three registers that a call may take, so
-// that none is saved on the stack.
-int ScriviCarattere(int c, FileDos* f) {
-    if (f->diretto && static_cast<unsigned char>(c) != '\n') {
-        const int pieni = f->pieni;
-        if (pieni < BUFFER) {
-            f->buffer[pieni] = static_cast<unsigned char>(c);
-            f->pieni = pieni + 1;
-            return static_cast<unsigned char>(c);
-        }
-    }
-    return ScriviConCura(c, f);
+int ScriviConCura(int c, FileDos* f) {
+    Prendi(f);
+    const int scritto = ScriviLento(c, f);
+    Rendi(f);
+    return scritto;
 }
 
-bool FineFile(FileDos* f) { return f->fine; }
 
 int ChiudiFile(FileDos* f) {
     if (!f || !f->usato) return -1;
+    Prendi(f);
+    if (f == lettoreInRegistro) lettoreInRegistro = nullptr;
+    if (f == scrittoreInRegistro) scrittoreInRegistro = nullptr;
     bool riuscito = !f->errore;
     bool togli = false;
     if (f->scrive) {

@@ -20,6 +20,10 @@ SECTIONS {
     __bss_inizio = .;
     *(.bss .bss.*) *(COMMON)
     __bss_fine = .;
+    /* Memory the program writes before it reads it (the streams'
+       buffers): left as DOS gives it, not cleared. */
+    *(.noinit .noinit.*)
+    __dati_fine = .;
   }
   /* The stack is the rest of the segment, down from its top, where DOS
      starts a .COM's own: a program's deepest calls (the logo picture of the
@@ -32,7 +36,7 @@ SECTIONS {
    acquisition, the record count's block, a DOS call), about 1.9 KiB. */
 /* What the program needs of the block DOS gives it, from the program
    segment prefix on: the start code refuses a smaller one. */
-__memoria_minima = __bss_fine + 4096;
+__memoria_minima = __dati_fine + 4096;
 __kib_necessari = (__memoria_minima + 1023) / 1024;
-ASSERT(__pila_fine - __bss_fine >= 4096, "code, data and a 4 KiB stack do not fit one 64 KiB segment")
+ASSERT(__pila_fine - __dati_fine >= 4096, "code, data and a 4 KiB stack do not fit one 64 KiB segment")
 ASSERT(SIZEOF(.init_array) == 0, "a global object with a constructor: the start code runs none")

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Firmware.h"
+#include "NomeDos.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ void Fallito(RegistriDos& r, uint16_t codice) {
 
 // The name at DS:DX (or ES:DI) as DOS takes it: letters in either case
 // name the same file, and the terminal's disk has its names in capitals. A
-// name with a folder in it names nothing of the terminal's one folder.
+// name with a folder in it names nothing of the terminal's one folder; a
+// device's name (CON, PRN.TXT) is no file DOS would make, nor read, remove
+// or rename; and a name with a wildcard or another character DOS refuses
+// is no name at all.
 bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
     size_t n = 0;
     for (; p[n]; ++n) {
@@ -47,7 +51,13 @@ bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
         Fallito(r, DOS_FILE_NON_TROVATO);
         return false;
     }
-    return true;
+    switch (TipoNome(nome)) {
+    case TipoNomeDos::File: return true;
+    case TipoNomeDos::Dispositivo: Fallito(r, DOS_ACCESSO_NEGATO); return false;
+    case TipoNomeDos::NonValido: break;
+    }
+    Fallito(r, DOS_PERCORSO_NON_TROVATO);
+    return false;
 }
 
 // The open file of handle BX, or nullptr with DOS's error.
@@ -129,11 +139,12 @@ void File(Macchina& m, RegistriDos& r) {
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
         if (m.custodia.Rimuovi(m, nome) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
-    case 0x42: {  // Move BX's position by CX:DX from the start, itself or the end (AL)
+    case 0x42: {  // Move BX's position to CX:DX from the start (unsigned), or by it from itself or the end (AL)
         FileDos* f = Maniglia(m, r);
         if (!f) return;
         if (r.al() > 2) return Fallito(r, DOS_FUNZIONE_NON_VALIDA);
-        const int32_t scarto = int32_t(uint32_t(r.cx) << 16 | r.dx);
+        const uint32_t parola = uint32_t(r.cx) << 16 | r.dx;
+        const long long scarto = r.al() == 0 ? (long long)(parola) : (long long)(int32_t(parola));
         long long p = m.file.Sposta(f, scarto, r.al());
         if (p < 0) return Fallito(r, p == -EINVAL ? uint16_t(DOS_FUNZIONE_NON_VALIDA) : CodiceDos(int(-p)));
         r.dx = uint16_t(p >> 16);

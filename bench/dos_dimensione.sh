@@ -2,8 +2,8 @@
 # The size of the terminal's programs, build/dos/MORVIKB.COM and
 # build/dos/MORVIK.COM. A .COM is one 64 KiB segment: the program segment
 # prefix (256 bytes), code and data as the file holds them, the zeroed data
-# that the start code clears, and the stack, from the segment's top down
-# (DOS/com.ld). The linker's map beside each .COM gives where each part
+# that the start code clears, the streams' buffers that no one clears, and
+# the stack, from the segment's top down (DOS/com.ld). The linker's map beside each .COM gives where each part
 # ends.
 #   code, data and a 1 KiB stack fit one segment     target: fits
 # (the link itself refuses less than 4 KiB of stack.) Left out, with one
@@ -33,14 +33,16 @@ for nome in ("MORVIKB", "MORVIK"):
         return int(m.group(2), 16) if m else 0
     codice = sezione("text")
     dati = sezione("rodata") + sezione("data")
-    fine_file, inizio_bss, fine_bss, pila_fine = (simbolo(s) for s in ("__fine_file", "__bss_inizio", "__bss_fine", "__pila_fine"))
+    fine_file, inizio_bss, fine_bss, fine_dati, pila_fine = (
+        simbolo(s) for s in ("__fine_file", "__bss_inizio", "__bss_fine", "__dati_fine", "__pila_fine"))
+    kib = simbolo("__kib_necessari")
     dimensione = os.path.getsize(com)
     assert dimensione == fine_file - 0x100, f"{nome}.COM: {dimensione} bytes, the map says {fine_file - 0x100}"
-    pila = pila_fine - fine_bss
+    pila = pila_fine - fine_dati
     entra = pila >= PILA_MINIMA
-    print(f"{nome}.COM: {dimensione:,} bytes (code {codice:,}, data {dati:,}), zeroed data {fine_bss - inizio_bss:,} bytes; "
-          f"they end at {fine_bss:04X}h, leaving {pila:,} bytes for the stack below {pila_fine:04X}h: "
-          + ("fits" if entra else "DOES NOT FIT"))
+    print(f"{nome}.COM: {dimensione:,} bytes (code {codice:,}, data {dati:,}), zeroed data {fine_bss - inizio_bss:,} bytes, "
+          f"buffers {fine_dati - fine_bss:,} bytes; they end at {fine_dati:04X}h, leaving {pila:,} bytes for the stack "
+          f"below {pila_fine:04X}h; {kib} KiB needed from DOS: " + ("fits" if entra else "DOES NOT FIT"))
     ok = ok and entra
 print("targets met" if ok else "TARGET MISSED")
 sys.exit(0 if ok else 1)

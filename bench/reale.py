@@ -109,9 +109,11 @@ class Inotify:
 class Programma:
     """MORVIKB in a tmux session of its own, in a fresh folder in /tmp (a disk
     folder on this machine) holding LOGO2.MAT and the scanner FIFO SCANNER.
-    `strace`: False, True (STRACE) or the strace words to run it under."""
+    `strace`: False, True (STRACE) or the strace words to run it under;
+    `comando`: the words to run instead of the form's program (a floor)."""
 
-    def __init__(self, build, nome, ambiente=None, strace=False, file=None, colonne=80, righe=24, forma=NATIVO):
+    def __init__(self, build, nome, ambiente=None, strace=False, file=None, colonne=80, righe=24, forma=NATIVO,
+                 comando=None):
         self.build = os.path.abspath(build)
         self.cartella = tempfile.mkdtemp(prefix=f"m90-bench-{nome}-")
         self.presa = f"m90-bench-{nome}-{os.getpid()}-{os.path.basename(self.cartella)[-6:]}"
@@ -126,8 +128,9 @@ class Programma:
         if "M90_AUDIO" in os.environ:
             amb["M90_AUDIO"] = os.environ["M90_AUDIO"]
         amb.update(ambiente or {})
+        parole = comando or comando_forma(self.build, forma)
         comando = "env " + " ".join(shlex.quote(f"{k}={v}") for k, v in amb.items())
-        comando += " " + " ".join(shlex.quote(a) for a in comando_forma(self.build, forma))
+        comando += " " + " ".join(shlex.quote(a) for a in parole)
         # The shell's own pid is the program's after exec (in the emulated
         # form, the emulated terminal's).
         interno = "echo $$ >pid; exec " + comando
@@ -254,3 +257,34 @@ def leggi_traccia(percorso):
             if w:
                 eventi.append((pid, t, "write", int(w.group(1)), w.group(2)))
     return eventi
+
+
+def libreria_cpu(build):
+    """The CPU library build/M90 was built with: ((major, minor, patch), a
+    line naming it), from the header the build found (its CMake cache) and,
+    where dpkg knows the library's file, the package's own version."""
+    voci = {}
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for riga in f:
+            m = re.match(r"^(M90_UNICORN(?:_INCLUDE)?):[A-Z]+=(.*)$", riga.strip())
+            if m:
+                voci[m.group(1)] = m.group(2)
+    with open(os.path.join(voci["M90_UNICORN_INCLUDE"], "unicorn", "unicorn.h")) as f:
+        testo = f.read()
+    versione = tuple(int(re.search(r"#define UC_API_%s (\d+)" % n, testo).group(1)) for n in ("MAJOR", "MINOR", "PATCH"))
+    nome = "Unicorn %d.%d.%d" % versione
+    libreria = voci.get("M90_UNICORN", "")
+    try:
+        pacchetto = subprocess.run(["dpkg-query", "-S", os.path.realpath(libreria)], capture_output=True, text=True,
+                                   check=True).stdout.split(":")[0]
+        pv = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", pacchetto], capture_output=True, text=True,
+                            check=True).stdout
+        nome += f" (Debian's {pacchetto} {pv})"
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        nome += f" ({libreria})"
+    return versione, nome
+
+
+# Every Unicorn release after 2.0.1 has the change of May 2023 that stops
+# the library's slow path on every guest store (Debian 12 ships 2.0.1).
+UNICORN_SENZA_RIMEDIO = (2, 0, 1)

@@ -65,27 +65,49 @@ if(M90_DOS_POSSIBILE AND NOT M90_LD)
   m90_dos_mancante("no linker ld (Debian package binutils): the terminal's .COM programs are left out")
 endif()
 
-# m90_com(NAME SORGENTI file... [DEFINIZIONI d...] [INCLUDE dir...])
-# builds ${M90_DOS_CARTELLA}/NAME.COM from the sources, the start code and
-# whatever else the sources list (the runtime's objects among them).
-function(m90_com nome)
-  cmake_parse_arguments(C "" "" "SORGENTI;DEFINIZIONI;INCLUDE" ${ARGN})
-  add_library(${nome}_dos OBJECT ${M90_DOS_RADICE}/Avvio.S ${C_SORGENTI})
+# The options of the terminal's objects, on an object library of m90_com's.
+function(m90_opzioni_dos bersaglio nome)
   # The directory's options (hardening, sanitizers) are not the terminal's.
-  set_target_properties(${nome}_dos PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${nome}_dos PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${M90_DOS_OPZIONI}>" "$<$<COMPILE_LANGUAGE:ASM>:-m16;-Wa,-march=i386>")
+  set_target_properties(${bersaglio} PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${bersaglio} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${M90_DOS_OPZIONI}>" "$<$<COMPILE_LANGUAGE:ASM>:-m16;-Wa,-march=i386>")
   # The project's warnings are the same here, errors in its checked build.
   if(M90_WERROR)
-    target_compile_options(${nome}_dos PRIVATE -Werror)
+    target_compile_options(${bersaglio} PRIVATE -Werror)
   endif()
   # The program's own name, for the start code's one line.
-  target_compile_definitions(${nome}_dos PRIVATE M90_DOS M90_NOME_COM="${nome}" ${C_DEFINIZIONI})
+  target_compile_definitions(${bersaglio} PRIVATE M90_DOS M90_NOME_COM="${nome}" ${ARGN})
+endfunction()
+
+# m90_com(NAME SORGENTI file... [VELOCI file...] [DEFINIZIONI d...] [INCLUDE dir...])
+# builds ${M90_DOS_CARTELLA}/NAME.COM from the sources, the start code and
+# whatever else the sources list (the runtime's objects among them). Those
+# of SORGENTI also named in VELOCI are built for speed (-O2) rather than
+# size: the loops over every byte of a large file, where -Os leaves a value
+# on the stack, a store per byte.
+function(m90_com nome)
+  cmake_parse_arguments(C "" "" "SORGENTI;VELOCI;DEFINIZIONI;INCLUDE" ${ARGN})
+  set(sorgenti ${C_SORGENTI})
+  if(C_VELOCI)
+    list(REMOVE_ITEM sorgenti ${C_VELOCI})
+  endif()
+  add_library(${nome}_dos OBJECT ${M90_DOS_RADICE}/Avvio.S ${sorgenti})
+  m90_opzioni_dos(${nome}_dos ${nome} ${C_DEFINIZIONI})
   target_include_directories(${nome}_dos PRIVATE ${C_INCLUDE})
+  set(oggetti "$<TARGET_OBJECTS:${nome}_dos>")
+  set(librerie ${nome}_dos)
+  if(C_VELOCI)
+    add_library(${nome}_dos_veloci OBJECT ${C_VELOCI})
+    m90_opzioni_dos(${nome}_dos_veloci ${nome} ${C_DEFINIZIONI})
+    target_compile_options(${nome}_dos_veloci PRIVATE -O2)
+    target_include_directories(${nome}_dos_veloci PRIVATE ${C_INCLUDE})
+    list(APPEND oggetti "$<TARGET_OBJECTS:${nome}_dos_veloci>")
+    list(APPEND librerie ${nome}_dos_veloci)
+  endif()
   set(com ${M90_DOS_CARTELLA}/${nome}.COM)
   add_custom_command(OUTPUT ${com}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${M90_DOS_CARTELLA}
-    COMMAND ${M90_LD} -m elf_i386 -nostdlib --gc-sections -T ${M90_DOS_LD} -Map=${M90_DOS_CARTELLA}/${nome}.map -o ${com} "$<TARGET_OBJECTS:${nome}_dos>"
-    DEPENDS ${nome}_dos ${M90_DOS_LD} "$<TARGET_OBJECTS:${nome}_dos>"
+    COMMAND ${M90_LD} -m elf_i386 -nostdlib --gc-sections -T ${M90_DOS_LD} -Map=${M90_DOS_CARTELLA}/${nome}.map -o ${com} ${oggetti}
+    DEPENDS ${librerie} ${M90_DOS_LD} ${oggetti}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking ${nome}.COM")
   add_custom_target(${nome}_com ALL DEPENDS ${com})

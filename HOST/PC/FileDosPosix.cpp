@@ -39,25 +39,6 @@ struct FileDos {
     char crudo[4096];
 };
 
-bool NomeDos(const char* nome) {
-    int base = 0, estensione = -1;
-    for (const char* p = nome; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '.') {
-            if (estensione >= 0 || base == 0) return false;
-            estensione = 0;
-            continue;
-        }
-        if (c <= ' ' || c == '/' || c == '\\' || c == ':' || c == 0x7F) return false;
-        if (estensione >= 0) {
-            if (++estensione > 3) return false;
-        } else if (++base > 8) {
-            return false;
-        }
-    }
-    return base > 0 && estensione != 0;
-}
-
 void SincronizzaCartella() {
     int d = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return;
@@ -208,14 +189,20 @@ void FileDosPosix::Fallito(const char* nome, const char* azione, int errore) {
                   errore ? std::strerror(errore) : "failed");
 }
 
-bool FileDosPosix::NomeAccettato(const char* nome) {
-    if (NomeDos(nome)) return true;
+int FileDosPosix::NomeAccettato(const char* nome) {
+    switch (TipoNome(nome)) {
+    case TipoNomeDos::File: return 0;
+    case TipoNomeDos::Dispositivo:
+        std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%.20s: a DOS device's name, not a file's", nome);
+        return EACCES;
+    case TipoNomeDos::NonValido: break;
+    }
     std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%.20s: not a DOS file name", nome);
-    return false;
+    return EINVAL;
 }
 
 FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
-    if (!NomeAccettato(nome)) return nullptr;
+    if (NomeAccettato(nome) != 0) return nullptr;
     bool testo, scrive, accoda = false, nuovo = false;
     int flag;
     const char* modoStdio;
@@ -440,10 +427,7 @@ FileDos* FileDosPosix::Maniglia(int fd, const char* nome, bool scrive) {
 }
 
 FileDos* FileDosPosix::Crea(const char* nome, int& errore) {
-    if (!NomeAccettato(nome)) {
-        errore = EINVAL;
-        return nullptr;
-    }
+    if ((errore = NomeAccettato(nome)) != 0) return nullptr;
     int fd = CreaNuovo(nome, O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // A folder or a device that stands under the name stays, and says which.
@@ -468,10 +452,7 @@ FileDos* FileDosPosix::Crea(const char* nome, int& errore) {
 }
 
 FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
-    if (!NomeAccettato(nome)) {
-        errore = EINVAL;
-        return nullptr;
-    }
+    if ((errore = NomeAccettato(nome)) != 0) return nullptr;
     const bool scrive = a != Accesso::Lettura;
     int flag = a == Accesso::Lettura ? O_RDONLY : a == Accesso::Scrittura ? O_WRONLY : O_RDWR;
     // A link, written or read through, would carry the bytes out of the
@@ -512,6 +493,15 @@ long FileDosPosix::LeggiA(FileDos* f, void* dati, long quanti) {
 long FileDosPosix::ScriviA(FileDos* f, const void* dati, long quanti) {
     if (f->flusso) return -EBADF;
     if (!f->scrive) return -EACCES;  // open for reading only
+    // A DOS file ends at 4 GiB - 1 at the most, where its positions end:
+    // what would pass it is not written, as on a full disk (a short count).
+    const off_t massimo = 0xFFFFFFFF;
+    if (quanti > massimo - std::min(f->posizione, massimo)) {
+        quanti = long(massimo - std::min(f->posizione, massimo));
+        Fallito(f->nome, "cannot write", EFBIG);
+        f->errore = true;
+        if (!f->causa) f->causa = EFBIG;
+    }
     long scritti = 0;
     while (scritti < quanti) {
         ssize_t n = pwrite(f->fd, static_cast<const char*>(dati) + scritti, static_cast<size_t>(quanti - scritti),

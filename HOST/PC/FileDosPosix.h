@@ -1,11 +1,8 @@
 // The DOS file services on a PC: files of the current folder over buffered
 // stdio, with the syncs and checks that keep the readings whole.
 #pragma once
+#include "../NomeDos.h"
 #include "ServizioFile.h"
-
-// True for a bare 8.3 name: 1 to 8 characters, optionally a dot and 1 to 3
-// more, none of them a path separator, a dot or a control byte.
-bool NomeDos(const char* nome);
 
 // Syncs the current folder: a new name, or a name that went away, reaches
 // the disk only with its folder.
@@ -72,7 +69,9 @@ protected:
 
 private:
     // A bare 8.3 name; else the last failure says it is none.
-    bool NomeAccettato(const char* nome);
+    // 0 for the name of a file DOS would make, else the system's reason:
+    // EACCES for a device's name, EINVAL for no name.
+    int NomeAccettato(const char* nome);
     // What failed on the file `nome` and the system's reason for it.
     void Fallito(const char* nome, const char* azione, int errore);
     // A handle on `fd`, open now.

@@ -75,6 +75,7 @@ int Scrivi(int maniglia, const void* dati, int quanti, int& scritti) {
         return 0;
     }
     if (d.erroreScrittura) return d.erroreScrittura;
+    ++d.scritture;
     if (d.spazio >= 0) {
         if (cresce > d.spazio) quanti = int(std::max<long>(0, quanti - (cresce - d.spazio)));
         d.spazio -= std::max<long>(0, long(da) + quanti - long(f.size()));

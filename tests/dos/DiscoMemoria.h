@@ -14,6 +14,7 @@ struct DiscoMemoria {
     long spazio = -1;
     int erroreScrittura = 0;  // a DOS error code every write gives, 0: none
     bool chiusuraFallisce = false;
+    int scritture = 0;  // writes of one byte or more, counted
 
     struct Aperto {
         std::string nome;

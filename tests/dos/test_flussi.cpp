@@ -68,8 +68,8 @@ struct Caso {
     File dopo;
 };
 
-const std::string lungo = Righe(100, "abcdefg\n");  // 800 bytes: many buffers full
-const std::string lungoCrLf = Righe(100, "abcdefg\r\n");
+const std::string lungo = Righe(1100, "abcdefg\n");  // 8,800 bytes: more than two buffers full
+const std::string lungoCrLf = Righe(1100, "abcdefg\r\n");
 
 // Laid out by hand, a case from its name to what the disk holds after; a
 // literal is split where a hex escape would take in the next character.
@@ -172,6 +172,14 @@ const Caso casi[] = {
                          Codici({RinominaFile("A.TXT", "A/B"), RimuoviFile("A:")})});
      },
      "<none><none><none><none><none><none>-1 -1", {{"A.TXT", "a"}}},
+    {"a device's name or no name is no file", {{"A.TXT", "a"}}, nullptr,
+     [] {
+         return Insieme({Scrivi("CON", "wt", "x"), Scrivi("NUL", "at", "x"), Scrivi("PRN.TXT", "wt", "x"),
+                         LeggiTutto("AUX", "rt"), Scrivi("*.*", "wt", "x"), Scrivi("?.?", "at", "x"),
+                         Scrivi("A\"B<C>.|", "wt", "x"),
+                         Codici({RinominaFile("A.TXT", "CON"), RinominaFile("A.TXT", "A+B"), RimuoviFile("NUL")})});
+     },
+     "<none><none><none><none><none><none><none>-1 -1 -1", {{"A.TXT", "a"}}},
     {"a reader does not write, a writer does not read", {{"A.TXT", "a"}}, nullptr,
      [] {
          FileDos* r = ApriFile("A.TXT", "rt");
@@ -180,6 +188,22 @@ const Caso casi[] = {
          return s + "|" + Codici({ChiudiFile(r), ChiudiFile(w)});
      },
      "-1 -1 1|0 0", {{"A.TXT", "a"}, {"B.TXT", ""}}},
+    {"two readers and two writers at once, each on its own", {{"A.TXT", lungoCrLf}, {"B.TXT", "b\r\nB\r\n"}}, nullptr,
+     [] {
+         FileDos* a = ApriFile("A.TXT", "rt");
+         FileDos* b = ApriFile("B.TXT", "rt");
+         FileDos* c = ApriFile("C.TXT", "wt");
+         FileDos* d = ApriFile("D.TXT", "at");
+         std::string letto;
+         for (int x, y; (x = LeggiCarattere(a)) >= 0;) {
+             letto += char(x);
+             if ((y = LeggiCarattere(b)) >= 0) letto += char(y);
+             ScriviCarattere(x, c), ScriviCarattere(x == '\n' ? x : x + 1, d);
+         }
+         return std::to_string(letto.size()) + "|" + Codici({ChiudiFile(a), ChiudiFile(b), ChiudiFile(c), ChiudiFile(d)});
+     },
+     "8804|0 0 0 0", {{"A.TXT", lungoCrLf}, {"B.TXT", "b\r\nB\r\n"}, {"C.TXT", lungoCrLf},
+                       {"D.TXT", Righe(1100, "bcdefgh\r\n")}}},
     {"the table of streams is fixed", {{"A.TXT", "a"}}, nullptr,
      [] {
          FileDos* f[5];
@@ -226,6 +250,26 @@ std::string NomeDelCaso(const ::testing::TestParamInfo<Caso>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casi, Flussi, ::testing::ValuesIn(casi), NomeDelCaso);
+
+// A record goes to the disk in one write, whatever the length of its code
+// (129 bytes at most, the CR LF after it) and whatever the file's end asks
+// first: a kill between two writes would leave part of it, and glue the
+// next record to that part.
+TEST(FlussiRecord, UnRecordUnaScrittura) {
+    const struct {
+        const char* prima;
+        const char* davanti;  // what the record is appended behind
+    } fine[] = {{"", ""}, {"a\r\n", "a\r\n"}, {"riga", "riga\r\n"}, {"a\r\n\x1A", "a\r\n"}};
+    for (size_t lunghezza : {size_t(14), size_t(126), size_t(128), size_t(129)})
+        for (const auto& f : fine) {
+            Disco() = DiscoMemoria{};
+            if (*f.prima) Disco().file["LETTURE.TXT"] = f.prima;
+            const std::string codice(lunghezza, 'C');
+            EXPECT_EQ(Scrivi("LETTURE.TXT", "at", codice + "\n"), "written|closed");
+            EXPECT_EQ(Disco().file["LETTURE.TXT"], f.davanti + codice + "\r\n") << lunghezza << " " << f.prima;
+            EXPECT_EQ(Disco().scritture, 1) << lunghezza << " bytes of code behind \"" << f.prima << "\"";
+        }
+}
 
 // The end of the data is told by the call that met it: a block read that
 // brings the last bytes leaves it unset, the next one, bringing none, sets it.
