@@ -722,28 +722,33 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
 // LETTURE.OK stands in the way (not a plain file, so it cannot be removed):
 // the readings cannot be set aside and are offered as they stand. Whatever
 // the PC does, they stay under their name, and the status line says so.
+// The same table runs against the real server and against the fake PC.
+struct Ostacolo {
+    const char* nome;
+    void (*metti)(const std::string& fuori);
+};
+const Ostacolo Ostacoli[] = {
+    {"folder", [](const std::string&) { std::filesystem::create_directory("LETTURE.OK"); }},
+    {"link", [](const std::string& fuori) { ASSERT_EQ(symlink(fuori.c_str(), "LETTURE.OK"), 0); }},
+    {"dangling link", [](const std::string&) { ASSERT_EQ(symlink("NESSUNO.TXT", "LETTURE.OK"), 0); }},
+    {"FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("LETTURE.OK", 0600), 0); }},
+};
+struct Mossa {
+    const char* comandi;
+    PCFinto::Comportamento finto;  // the same move of the fake PC
+    const char* esito;
+};
+const Mossa Mosse[] = {
+    {"remote delete LETTURE.TXT", PCFinto::Cancella,
+     "Kermit: readings offered as they stand, kept: LETTURE.OK in the way"},
+    {"retrieve LETTURE.TXT", PCFinto::Ritira,
+     "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
+    {"get LETTURE.TXT", PCFinto::Prende, "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
+};
+
 TEST(KermitVero, LeLettureOfferteComeStannoRestano) {
-    struct Ostacolo {
-        const char* nome;
-        void (*metti)(const std::string& fuori);
-    };
-    const Ostacolo ostacoli[] = {
-        {"folder", [](const std::string&) { std::filesystem::create_directory("LETTURE.OK"); }},
-        {"link", [](const std::string& fuori) { ASSERT_EQ(symlink(fuori.c_str(), "LETTURE.OK"), 0); }},
-        {"dangling link", [](const std::string&) { ASSERT_EQ(symlink("NESSUNO.TXT", "LETTURE.OK"), 0); }},
-        {"FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("LETTURE.OK", 0600), 0); }},
-    };
-    struct Mossa {
-        const char* comandi;
-        const char* esito;
-    };
-    const Mossa mosse[] = {
-        {"remote delete LETTURE.TXT", "Kermit: readings offered as they stand, kept: LETTURE.OK in the way"},
-        {"retrieve LETTURE.TXT", "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
-        {"get LETTURE.TXT", "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
-    };
-    for (const Ostacolo& o : ostacoli) {
-        for (const Mossa& mossa : mosse) {
+    for (const Ostacolo& o : Ostacoli) {
+        for (const Mossa& mossa : Mosse) {
             SCOPED_TRACE(std::string(o.nome) + ": " + mossa.comandi);
             BancoKermit b;
             std::string fuori = b.cartella.percorso + "-fuori.txt", pc = b.cartella.percorso + "-pc";
@@ -756,6 +761,30 @@ TEST(KermitVero, LeLettureOfferteComeStannoRestano) {
             EXPECT_STREQ(b.m.avvisi.Evento(), mossa.esito);
             EXPECT_EQ(Leggi(fuori), "fuori\r\n");
             std::filesystem::remove_all(pc);
+            std::remove(fuori.c_str());
+        }
+    }
+}
+
+TEST(PCFinto, LeLettureOfferteComeStannoRestano) {
+    for (const Ostacolo& o : Ostacoli) {
+        for (const Mossa& mossa : Mosse) {
+            SCOPED_TRACE(std::string(o.nome) + ": " + mossa.comandi);
+            Banco b;
+            PCFinto pc;
+            pc.coda = {mossa.finto};
+            b.m.kermit = &pc;
+            std::string fuori = b.cartella.percorso + "-fuori.txt";
+            ScriviTutto(fuori, "fuori\r\n");
+            ScriviTutto("LETTURE.TXT", LettureR);
+            o.metti(fuori);
+            FiltraLetture();
+            EXPECT_EQ(pc.chiamate, 1);
+            EXPECT_TRUE(pc.presente);
+            EXPECT_EQ(pc.offerto, mossa.finto == PCFinto::Cancella ? "" : LettureR);
+            EXPECT_FALSE(pc.preso);
+            EXPECT_EQ(Leggi("LETTURE.TXT"), LettureR);
+            EXPECT_EQ(Leggi(fuori), "fuori\r\n");
             std::remove(fuori.c_str());
         }
     }
