@@ -235,24 +235,13 @@ struct Processo {
     ~Processo() { Ferma(); }
 };
 
-// Two ptys joined by socat: the terminal's line and the PC's.
-struct CoppiaPty {
-    std::string a, b;
-    std::unique_ptr<Processo> socat;
-    explicit CoppiaPty(const std::string& cartella, int n = 0) {
-        const std::string nome = std::to_string(getpid()) + "-" + std::to_string(n);
-        a = std::filesystem::path(cartella).parent_path() / ("pty-a-" + nome);
-        b = std::filesystem::path(cartella).parent_path() / ("pty-b-" + nome);
-        socat = std::make_unique<Processo>(
-            std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
-        for (int k = 0; k < 300 && !(Esiste(a) && Esiste(b)); ++k) usleep(10000);
-    }
-    ~CoppiaPty() {
-        socat.reset();
-        std::remove(a.c_str());
-        std::remove(b.c_str());
-    }
-};
+// Two ptys joined by socat: the terminal's line and the PC's, beside the
+// test's folder, named by the test's process and `n`.
+std::unique_ptr<CoppiaPty> CoppiaLinee(const std::string& cartella, int n) {
+    const auto accanto = std::filesystem::path(cartella).parent_path();
+    const std::string nome = std::to_string(getpid()) + "-" + std::to_string(n);
+    return std::make_unique<CoppiaPty>(accanto / ("pty-a-" + nome), accanto / ("pty-b-" + nome));
+}
 
 // ---- The lines' UUCP locks ----
 // C-Kermit locks a line it opens with /var/lock/LCK..NAME, NAME the last
@@ -348,7 +337,7 @@ std::string BloccoAltrui(const CoppiaPty& p) {
 std::unique_ptr<CoppiaPty> CoppiaLibera(const std::string& cartella, std::string& perche) {
     std::vector<std::unique_ptr<CoppiaPty>> tenute;
     for (int n = 0; n < 8; ++n) {
-        auto p = std::make_unique<CoppiaPty>(cartella, n);
+        auto p = CoppiaLinee(cartella, n);
         perche.clear();
         if (!Esiste(p->a) || !Esiste(p->b)) return nullptr;
         perche = BloccoAltrui(*p);
