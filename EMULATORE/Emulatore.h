@@ -13,7 +13,9 @@ public:
     // The segment of the program: its base, 4 KiB-aligned, as the CPU sees it.
     static constexpr uint16_t Segmento = 0x1000;
     static constexpr uint32_t Dimensione = 0x10000;
-    // A .COM file: at 0100h, and the 1 KiB stack below the top of the segment.
+    // A .COM file: at 0100h, with at least 1 KiB left below the top of the
+    // segment for any program's stack; the link of the terminal's own
+    // programs asserts 4 KiB for theirs (DOS/com.ld).
     static constexpr long MassimoFile = 0xFF00 - 1024;
 
     Emulatore();

@@ -60,8 +60,6 @@ public:
     // removed, the readings' reader closed, and true says the program may
     // end now. Else nothing changes.
     bool CopiaTolta(Macchina& m);
-    // LETTURE.TXT holds the copy for the PC now, not the readings.
-    bool CopiaOfferta() const { return copiaOfferta_; }
     // Whether the PC's taking away `nome` may remove it from the folder.
     bool PuoTogliere(const char* nome) const;
     // The transfer could not offer what LETTURE.TXT holds: a copy no PC saw

@@ -7,6 +7,13 @@
 // data; a refused sync is refused inside the real close, after its flush,
 // as a disk that took the bytes but cannot keep them does.
 //
+// The DOS handle calls go through the same knobs: a handle created counts
+// as an open "wt", one opened as an open "rb" (to read) or "at" (to write),
+// its reads and writes as reads and writes (a truncation is a write), its
+// close as a close. What this service fails it says as the real one would
+// (UltimoErrore: "TMP.000: cannot write: Input/output error"); every other
+// answer, and the last failure's line, is the real service's.
+//
 // It also keeps a journal of the calls of chosen kinds (kind, names, what
 // the call returned), calls a test's function after each of them, and can
 // cut the power at the n-th of them.
@@ -21,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -94,7 +102,13 @@ public:
             if (std::strcmp(modo, Modi[k]) != 0) continue;
             auto op = static_cast<Operazione>(k);
             Prima(op);
-            FileDos* f = Fallisce(op, nome) ? nullptr : reale.Apri(nome, modo);
+            FileDos* f = nullptr;
+            if (Fallisce(op, nome))
+                Rifiuta(nome, op == ApreWt   ? "cannot create"
+                              : op == ApreAt ? "cannot open for appending"
+                                             : "cannot open for reading");
+            else
+                f = reale.Apri(nome, modo);
             if (f) nomi_[f] = nome;
             Annotato(op, nome, nullptr, f ? 0 : -1);
             return f;
@@ -105,7 +119,7 @@ public:
         Prima(Legge);
         int c = -1;
         if (Fallisce(Legge, f))
-            FileDosPosix::Guasto(f);
+            Guastato(f, "cannot read");
         else
             c = reale.LeggiCarattere(f);
         return Annotato(Legge, f, c);
@@ -114,7 +128,7 @@ public:
         Prima(Legge);
         int n = 0;
         if (Fallisce(Legge, f))
-            FileDosPosix::Guasto(f);
+            Guastato(f, "cannot read");
         else
             n = reale.LeggiBlocco(dati, quanti, f);
         return Annotato(Legge, f, n);
@@ -123,7 +137,7 @@ public:
         Prima(Scrive);
         int esito = -1;
         if (Fallisce(Scrive, f))
-            FileDosPosix::Guasto(f);
+            Guastato(f, "cannot write");
         else
             esito = reale.ScriviCarattere(c, f);
         return Annotato(Scrive, f, esito);
@@ -132,12 +146,14 @@ public:
     int Chiudi(FileDos* f) override {
         Prima(Chiude);
         // The stream is closed either way, as a failing DOS close does.
-        if (Fallisce(Chiude, f)) FileDosPosix::Guasto(f);
+        const bool fallisce = Fallisce(Chiude, f);
+        if (fallisce) FileDosPosix::Guasto(f);
+        auto it = nomi_.find(f);
+        std::string nome = it == nomi_.end() ? std::string() : it->second;
         chiudendo_ = f;
         int esito = reale.Chiudi(f);
         chiudendo_ = nullptr;
-        auto it = nomi_.find(f);
-        std::string nome = it == nomi_.end() ? std::string() : it->second;
+        if (fallisce) Rifiuta(nome.c_str(), "cannot write");
         if (it != nomi_.end()) nomi_.erase(it);
         return Annotato(Chiude, nome.c_str(), nullptr, esito);
     }
@@ -157,6 +173,66 @@ public:
     }
     bool Piano(const char* nome) override { return reale.Piano(nome); }
     int Aperti() const override { return reale.Aperti(); }
+
+    FileDos* Crea(const char* nome, int& errore) override {
+        Prima(ApreWt);
+        FileDos* f = nullptr;
+        if (Fallisce(ApreWt, nome)) {
+            errore = Rifiuta(nome, "cannot create");
+        } else {
+            f = reale.Crea(nome, errore);
+        }
+        if (f) nomi_[f] = nome;
+        Annotato(ApreWt, nome, nullptr, f ? 0 : -1);
+        return f;
+    }
+    FileDos* ApriManiglia(const char* nome, Accesso a, int& errore) override {
+        const Operazione op = a == Accesso::Lettura ? ApreRb : ApreAt;
+        Prima(op);
+        FileDos* f = nullptr;
+        if (Fallisce(op, nome)) {
+            errore = Rifiuta(nome, op == ApreRb ? "cannot open for reading" : "cannot open for writing");
+        } else {
+            f = reale.ApriManiglia(nome, a, errore);
+        }
+        if (f) nomi_[f] = nome;
+        Annotato(op, nome, nullptr, f ? 0 : -1);
+        return f;
+    }
+    long LeggiA(FileDos* f, void* dati, long quanti) override {
+        Prima(Legge);
+        long n = Fallisce(Legge, f) ? -Rifiuta(NomeDi(f), "cannot read") : reale.LeggiA(f, dati, quanti);
+        Annotato(Legge, f, n < 0 ? -1 : int(n));
+        return n;
+    }
+    long ScriviA(FileDos* f, const void* dati, long quanti) override {
+        Prima(Scrive);
+        long n;
+        if (Fallisce(Scrive, f)) {
+            FileDosPosix::Guasto(f);
+            n = -Rifiuta(NomeDi(f), "cannot write");
+        } else {
+            n = reale.ScriviA(f, dati, quanti);
+        }
+        Annotato(Scrive, f, n < 0 ? -1 : int(n));
+        return n;
+    }
+    long long Sposta(FileDos* f, long long scarto, int da) override { return reale.Sposta(f, scarto, da); }
+    int Tronca(FileDos* f) override {
+        Prima(Scrive);
+        int esito;
+        if (Fallisce(Scrive, f)) {
+            FileDosPosix::Guasto(f);
+            esito = -Rifiuta(NomeDi(f), "cannot write");
+        } else {
+            esito = reale.Tronca(f);
+        }
+        return Annotato(Scrive, f, esito);
+    }
+    // The real service's line, unless it has not changed since this one failed a call.
+    const char* UltimoErrore() const override {
+        return proprio_ && !std::strcmp(reale.UltimoErrore(), visto_) ? errore_ : reale.UltimoErrore();
+    }
 
     // The PC's service, with its sync behind this one's count.
     class Reale : public FileDosPosix {
@@ -191,6 +267,19 @@ private:
         long chiamate = 0;
         long falliti = 0;
     };
+
+    // A call this service failed, said as a disk fault: the system's reason, EIO.
+    int Rifiuta(const char* nome, const char* azione) {
+        std::snprintf(errore_, sizeof errore_, "%.12s: %s: %s", nome, azione, std::strerror(EIO));
+        proprio_ = true;
+        std::snprintf(visto_, sizeof visto_, "%s", reale.UltimoErrore());
+        errno = EIO;
+        return EIO;
+    }
+    void Guastato(FileDos* f, const char* azione) {
+        FileDosPosix::Guasto(f);
+        Rifiuta(NomeDi(f), azione);
+    }
 
     void Imposta(Operazione op, long n, bool daLi, const char* nome) {
         Guasto& g = guasti_[op];
@@ -235,6 +324,10 @@ private:
     bool annotate_[Operazioni] = {};
     std::map<const FileDos*, std::string> nomi_;
     FileDos* chiudendo_ = nullptr;
+    // This service failed a call, with this line, when the real one's was `visto_`.
+    bool proprio_ = false;
+    char errore_[96] = "";
+    char visto_[96] = "";
     long spegniAlla_ = 0;
     long nDaSpegnere_ = 0;
 };

@@ -1,7 +1,10 @@
 // The PC at the other end of the Kermit transfers, in place of the real
 // server: for each transfer, in order, it takes the offered LETTURE.TXT away
-// (RETRIEVE), gets it and leaves it (GET), or never comes, so that the
-// transfer waits until Esc on the keypad ends it. It notes what it found.
+// (RETRIEVE), gets it and leaves it (GET), removes it unfetched (DELETE), or
+// never comes, so that the transfer waits until Esc on the keypad ends it.
+// It notes what it found. As with the real server, what the PC takes away
+// goes from the folder only when the custody allows it: the copy goes, the
+// readings offered as they stand stay.
 //
 //   PCFinto pc;
 //   pc.rimuove = true;                                  // every transfer a RETRIEVE
@@ -19,10 +22,11 @@
 
 #include "Banco.h"
 #include "HOST/Console.h"
+#include "HOST/Custodia.h"
 #include "HOST/Macchina.h"
 
 struct PCFinto : ServizioKermit {
-    enum Comportamento { Ritira, Prende, Assente };
+    enum Comportamento { Ritira, Prende, Cancella, Assente };
     // The behaviours of the next transfers, in order.
     std::deque<Comportamento> coda;
     // Once the queue is empty: Ritira when set, else Prende.
@@ -37,8 +41,8 @@ struct PCFinto : ServizioKermit {
     int inattesi = 0;
     // What the PC found at its last visit: whether a LETTURE.TXT was there to
     // fetch, its bytes, those of LETTURE.OK (a folder reads as empty),
-    // whether a TMP.000 was left, and whether its removal of the copy
-    // succeeded.
+    // whether a TMP.000 was left, and whether its taking away of LETTURE.TXT
+    // removed it from the folder.
     bool presente = false;
     std::string offerto, tenuto;
     bool tmpPresente = false;
@@ -62,11 +66,12 @@ struct PCFinto : ServizioKermit {
             }
         } else {
             presente = Esiste("LETTURE.TXT");
-            offerto = LeggiFile("LETTURE.TXT");
+            offerto = c == Cancella ? std::string() : LeggiFile("LETTURE.TXT");
             tenuto = LeggiFile("LETTURE.OK");
             tmpPresente = Esiste("TMP.000");
-            offerti.push_back(offerto);
-            preso = c == Ritira && unlink("LETTURE.TXT") == 0;
+            if (c != Cancella) offerti.push_back(offerto);
+            preso = c != Prende && presente && m.custodia.PuoTogliere(Custodia::Letture) &&
+                    unlink(Custodia::Letture) == 0;
         }
         if (azione) azione(m);
     }

@@ -357,9 +357,10 @@ TEST(FileDos, RimozioneERinominaSoloDiFilePiani) {
     }
 }
 
-// A folder named LETTURE.OK and a PC that takes the copy away: the last
-// step of the transmission leaves the folder where it is, so that the
-// readings' name never becomes a folder.
+// A folder named LETTURE.OK and a PC that takes LETTURE.TXT away: the
+// readings, offered as they stand, stay, and the last step of the
+// transmission leaves the folder where it is, so that the readings' name
+// never becomes a folder.
 TEST(FileDos, UnaCartellaLETTUREOKNonDiventaLeLetture) {
     PCFinto pc;
     pc.rimuove = true;
@@ -368,9 +369,10 @@ TEST(FileDos, UnaCartellaLETTUREOKNonDiventaLeLetture) {
     ScriviTutto("LETTURE.TXT", "R\r\n");
     mkdir("LETTURE.OK", 0755);
     FiltraLetture();
-    EXPECT_TRUE(pc.preso);
+    EXPECT_EQ(pc.offerto, "R\r\n");
+    EXPECT_FALSE(pc.preso);
     EXPECT_EQ(Tipo("LETTURE.OK"), 'd');
-    EXPECT_NE(Tipo("LETTURE.TXT"), 'd');
+    EXPECT_EQ(Leggi("LETTURE.TXT"), "R\r\n");
     // Readings acquired after it go into a file again.
     FileDos* f = ApriFile("LETTURE.TXT", "at");
     ASSERT_NE(f, nullptr);

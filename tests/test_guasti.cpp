@@ -70,7 +70,9 @@ struct Esito {
     int trasferimenti = 0;
     std::string offerto;  // what the PC found under LETTURE.TXT
     bool offertoPresente = false;
-    bool preso = false;  // and took it away: those readings are the PC's now
+    // And took it away, and the custody let it go from the folder: those
+    // readings are the PC's now. Readings offered as they stand stay.
+    bool preso = false;
 };
 
 const std::vector<std::string> PaginaErrore = attesi::SulloSchermo(attesi::PaginaErrore);
@@ -236,6 +238,10 @@ void Verifica(Banco& b, Sessione s, const Esito& e, int op) {
     if (e.trasferimenti && e.offertoPresente) {
         const std::string& letture = partenza.at("LETTURE.TXT");
         EXPECT_TRUE(e.offerto == SenzaParentesi(letture) || e.offerto == letture) << "offered: \"" << e.offerto << "\"";
+        // Only the copy goes with the PC; the readings themselves stay.
+        if (e.preso) {
+            EXPECT_EQ(e.offerto, SenzaParentesi(letture));
+        }
     }
 }
 

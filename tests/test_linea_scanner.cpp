@@ -261,47 +261,12 @@ TEST(LineaScanner, QuelloCheArrivaASpentoVaPerso) {
 
 namespace {
 
-// A pty pair made by socat, as a scanner in USB-COM mode would appear. Its
-// links name the two ends; socat ended takes them away, as an unplugged
-// scanner takes its device, and socat started again makes them anew.
-struct CoppiaPty {
-    pid_t socat = -1;
-    std::string scanner, altro;
-
-    explicit CoppiaPty(const std::string& cartella) : scanner(cartella + "/ttyS"), altro(cartella + "/ttyP") {
-        Avvia();
-    }
-    ~CoppiaPty() { Ferma(); }
-    // Returns once socat has set both ptys up (raw, no echo): it makes the
-    // links before that, and a byte written meanwhile is still cooked.
-    void Avvia() {
-        const std::string a = "pty,raw,echo=0,link=" + scanner, b = "pty,raw,echo=0,link=" + altro;
-        const std::string diario = scanner + ".log";
-        unlink(diario.c_str());  // what the last socat said is not this one's
-        socat = fork();
-        if (socat == 0) {
-            int fd = open(diario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) dup2(fd, STDERR_FILENO);
-            execlp("socat", "socat", "-d", "-d", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int k = 0; k < 1000; ++k) {
-            std::string detto;
-            char pezzo[512];
-            int fd = open(diario.c_str(), O_RDONLY | O_CLOEXEC);
-            for (ssize_t n; fd >= 0 && (n = read(fd, pezzo, sizeof pezzo)) > 0;) detto.append(pezzo, size_t(n));
-            if (fd >= 0) close(fd);
-            if (detto.find("starting data transfer loop") != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    void Ferma() {
-        if (socat > 0) {
-            kill(socat, SIGTERM);
-            waitpid(socat, nullptr, 0);
-        }
-        socat = -1;
-    }
+// A pty pair made by socat, as a scanner in USB-COM mode would appear: the
+// scanner's line and its other end.
+struct CoppiaScanner : CoppiaPty {
+    explicit CoppiaScanner(const std::string& cartella) : CoppiaPty(cartella + "/ttyS", cartella + "/ttyP") {}
+    const std::string& scanner = a;
+    const std::string& altro = b;
 };
 
 void ScriviSu(int fd, const std::string& dati) { ASSERT_EQ(write(fd, dati.data(), dati.size()), ssize_t(dati.size())); }
@@ -310,7 +275,7 @@ void ScriviSu(int fd, const std::string& dati) { ASSERT_EQ(write(fd, dati.data()
 
 TEST(LineaScanner, SuUnaCoppiaPtyInModoRaw) {
     Banco b;
-    CoppiaPty pty(b.cartella.percorso);
+    CoppiaScanner pty(b.cartella.percorso);
     ASSERT_EQ(access(pty.scanner.c_str(), F_OK), 0) << "socat made no pty pair";
     LineaScanner linea;
     char errore[128];
@@ -332,11 +297,47 @@ TEST(LineaScanner, SuUnaCoppiaPtyInModoRaw) {
     close(lato);
 }
 
+// A terminal device gets back the mode it had, as `stty -g` tells it, when
+// the line closes and when the program ends by exit, which runs no
+// destructor.
+TEST(LineaScanner, UnaPtyRiavraIlSuoModo) {
+    for (const bool conExit : {false, true}) {
+        SCOPED_TRACE(conExit ? "the program's exit" : "the line closed");
+        CartellaTemporanea cartella;
+        Pty pty;
+        ASSERT_FALSE(pty.percorso.empty()) << "no pty";
+        const std::string prima = ModoStty(pty.percorso);
+        ASSERT_FALSE(prima.empty()) << "stty cannot read " << pty.percorso;
+        std::string durante;
+        if (conExit) {
+            pid_t figlio = fork();
+            if (figlio == 0) {
+                // Never destroyed, as the program's, which lives in main.
+                auto* linea = new LineaScanner;
+                char errore[128];
+                if (!linea->Apri(pty.percorso.c_str(), 19200, errore, sizeof errore)) _exit(2);
+                std::exit(ModoStty(pty.percorso) != prima ? 0 : 3);
+            }
+            int stato = 0;
+            ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+            ASSERT_TRUE(WIFEXITED(stato));
+            EXPECT_EQ(WEXITSTATUS(stato), 0) << "2: the line did not open; 3: it was not set raw";
+        } else {
+            LineaScanner linea;
+            char errore[128];
+            ASSERT_TRUE(linea.Apri(pty.percorso.c_str(), 19200, errore, sizeof errore)) << errore;
+            durante = ModoStty(pty.percorso);
+            EXPECT_NE(durante, prima) << "the line is not raw";
+        }
+        EXPECT_EQ(ModoStty(pty.percorso), prima);
+    }
+}
+
 TEST(LineaScanner, SuUnaPtyICodiciScrittiAMomentiDiversiArrivanoTutti) {
     // A tty line with no bytes at the moment reads 0 bytes: that is no
     // hang-up, and the codes after the first keep coming.
     Banco b;
-    CoppiaPty pty(b.cartella.percorso);
+    CoppiaScanner pty(b.cartella.percorso);
     ASSERT_EQ(access(pty.scanner.c_str(), F_OK), 0) << "socat made no pty pair";
     LineaScanner linea;
     char errore[128];
@@ -371,7 +372,7 @@ TEST(LineaScanner, SuUnaPtyICodiciScrittiAMomentiDiversiArrivanoTutti) {
 
 TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
     Banco b;
-    CoppiaPty pty(b.cartella.percorso);
+    CoppiaScanner pty(b.cartella.percorso);
     ASSERT_EQ(access(pty.scanner.c_str(), F_OK), 0) << "socat made no pty pair";
     LineaScanner linea;
     char errore[128];

@@ -235,24 +235,13 @@ struct Processo {
     ~Processo() { Ferma(); }
 };
 
-// Two ptys joined by socat: the terminal's line and the PC's.
-struct CoppiaPty {
-    std::string a, b;
-    std::unique_ptr<Processo> socat;
-    explicit CoppiaPty(const std::string& cartella, int n = 0) {
-        const std::string nome = std::to_string(getpid()) + "-" + std::to_string(n);
-        a = std::filesystem::path(cartella).parent_path() / ("pty-a-" + nome);
-        b = std::filesystem::path(cartella).parent_path() / ("pty-b-" + nome);
-        socat = std::make_unique<Processo>(
-            std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
-        for (int k = 0; k < 300 && !(Esiste(a) && Esiste(b)); ++k) usleep(10000);
-    }
-    ~CoppiaPty() {
-        socat.reset();
-        std::remove(a.c_str());
-        std::remove(b.c_str());
-    }
-};
+// Two ptys joined by socat: the terminal's line and the PC's, beside the
+// test's folder, named by the test's process and `n`.
+std::unique_ptr<CoppiaPty> CoppiaLinee(const std::string& cartella, int n) {
+    const auto accanto = std::filesystem::path(cartella).parent_path();
+    const std::string nome = std::to_string(getpid()) + "-" + std::to_string(n);
+    return std::make_unique<CoppiaPty>(accanto / ("pty-a-" + nome), accanto / ("pty-b-" + nome));
+}
 
 // ---- The lines' UUCP locks ----
 // C-Kermit locks a line it opens with /var/lock/LCK..NAME, NAME the last
@@ -348,7 +337,7 @@ std::string BloccoAltrui(const CoppiaPty& p) {
 std::unique_ptr<CoppiaPty> CoppiaLibera(const std::string& cartella, std::string& perche) {
     std::vector<std::unique_ptr<CoppiaPty>> tenute;
     for (int n = 0; n < 8; ++n) {
-        auto p = std::make_unique<CoppiaPty>(cartella, n);
+        auto p = CoppiaLinee(cartella, n);
         perche.clear();
         if (!Esiste(p->a) || !Esiste(p->b)) return nullptr;
         perche = BloccoAltrui(*p);
@@ -722,28 +711,33 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
 // LETTURE.OK stands in the way (not a plain file, so it cannot be removed):
 // the readings cannot be set aside and are offered as they stand. Whatever
 // the PC does, they stay under their name, and the status line says so.
+// The same table runs against the real server and against the fake PC.
+struct Ostacolo {
+    const char* nome;
+    void (*metti)(const std::string& fuori);
+};
+const Ostacolo Ostacoli[] = {
+    {"folder", [](const std::string&) { std::filesystem::create_directory("LETTURE.OK"); }},
+    {"link", [](const std::string& fuori) { ASSERT_EQ(symlink(fuori.c_str(), "LETTURE.OK"), 0); }},
+    {"dangling link", [](const std::string&) { ASSERT_EQ(symlink("NESSUNO.TXT", "LETTURE.OK"), 0); }},
+    {"FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("LETTURE.OK", 0600), 0); }},
+};
+struct Mossa {
+    const char* comandi;
+    PCFinto::Comportamento finto;  // the same move of the fake PC
+    const char* esito;
+};
+const Mossa Mosse[] = {
+    {"remote delete LETTURE.TXT", PCFinto::Cancella,
+     "Kermit: readings offered as they stand, kept: LETTURE.OK in the way"},
+    {"retrieve LETTURE.TXT", PCFinto::Ritira,
+     "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
+    {"get LETTURE.TXT", PCFinto::Prende, "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
+};
+
 TEST(KermitVero, LeLettureOfferteComeStannoRestano) {
-    struct Ostacolo {
-        const char* nome;
-        void (*metti)(const std::string& fuori);
-    };
-    const Ostacolo ostacoli[] = {
-        {"folder", [](const std::string&) { std::filesystem::create_directory("LETTURE.OK"); }},
-        {"link", [](const std::string& fuori) { ASSERT_EQ(symlink(fuori.c_str(), "LETTURE.OK"), 0); }},
-        {"dangling link", [](const std::string&) { ASSERT_EQ(symlink("NESSUNO.TXT", "LETTURE.OK"), 0); }},
-        {"FIFO", [](const std::string&) { ASSERT_EQ(mkfifo("LETTURE.OK", 0600), 0); }},
-    };
-    struct Mossa {
-        const char* comandi;
-        const char* esito;
-    };
-    const Mossa mosse[] = {
-        {"remote delete LETTURE.TXT", "Kermit: readings offered as they stand, kept: LETTURE.OK in the way"},
-        {"retrieve LETTURE.TXT", "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
-        {"get LETTURE.TXT", "Kermit: PC fetched 2 readings as they stand, kept: LETTURE.OK in the way"},
-    };
-    for (const Ostacolo& o : ostacoli) {
-        for (const Mossa& mossa : mosse) {
+    for (const Ostacolo& o : Ostacoli) {
+        for (const Mossa& mossa : Mosse) {
             SCOPED_TRACE(std::string(o.nome) + ": " + mossa.comandi);
             BancoKermit b;
             std::string fuori = b.cartella.percorso + "-fuori.txt", pc = b.cartella.percorso + "-pc";
@@ -756,6 +750,30 @@ TEST(KermitVero, LeLettureOfferteComeStannoRestano) {
             EXPECT_STREQ(b.m.avvisi.Evento(), mossa.esito);
             EXPECT_EQ(Leggi(fuori), "fuori\r\n");
             std::filesystem::remove_all(pc);
+            std::remove(fuori.c_str());
+        }
+    }
+}
+
+TEST(PCFinto, LeLettureOfferteComeStannoRestano) {
+    for (const Ostacolo& o : Ostacoli) {
+        for (const Mossa& mossa : Mosse) {
+            SCOPED_TRACE(std::string(o.nome) + ": " + mossa.comandi);
+            Banco b;
+            PCFinto pc;
+            pc.coda = {mossa.finto};
+            b.m.kermit = &pc;
+            std::string fuori = b.cartella.percorso + "-fuori.txt";
+            ScriviTutto(fuori, "fuori\r\n");
+            ScriviTutto("LETTURE.TXT", LettureR);
+            o.metti(fuori);
+            FiltraLetture();
+            EXPECT_EQ(pc.chiamate, 1);
+            EXPECT_TRUE(pc.presente);
+            EXPECT_EQ(pc.offerto, mossa.finto == PCFinto::Cancella ? "" : LettureR);
+            EXPECT_FALSE(pc.preso);
+            EXPECT_EQ(Leggi("LETTURE.TXT"), LettureR);
+            EXPECT_EQ(Leggi(fuori), "fuori\r\n");
             std::remove(fuori.c_str());
         }
     }

@@ -5,11 +5,12 @@
 #pragma once
 #include <sys/types.h>
 
-#include <chrono>
 #include <string>
 
+#include "AppoggioKermit.h"
 #include "Impostazioni.h"
 #include "Macchina.h"
+#include "RegistroKermit.h"
 
 class KermitPC : public ServizioKermit, public Ingresso {
 public:
@@ -36,12 +37,18 @@ public:
     static bool Comandi(std::string& testo, const char* registro, const char* linea, long velocita, long timeout);
 
 private:
-    using Tempo = std::chrono::steady_clock::time_point;
-
+    // Before the server: the line, its lock and the server's folder; false,
+    // with the status line saying why, when nothing can be offered.
+    bool Offri(Macchina& m);
+    // The server runs until it ends, the PC's wait runs out, Esc or a
+    // signal; true for Esc or a signal.
+    bool Servi(Macchina& m);
     bool Ascolta(Macchina& m);
     void Accetta(Macchina& m);
     void Leggi(Macchina& m);
     bool Avvia(Macchina& m, int connessione);
+    // The child's side of Avvia: it becomes the server or exits.
+    [[noreturn]] void Server(pid_t padre, int scrittura, int connessione, const std::string& comandi) const;
     // Whether the server has ended (waited for it with `aspetta`): then its
     // lock goes, and its pid with it.
     bool Finito(bool aspetta = false);
@@ -54,14 +61,10 @@ private:
     // Stops the server: asked to end, then killed when it has not within a
     // second; with the machine, that second is slept in its wait.
     void Ferma(Macchina* m);
-    void Riga(Macchina& m, char* riga);
     void Chiudi();
     bool Prepara(const Macchina& m);
-    bool PreparaRegistro();
-    void TogliRegistro();
+    // After the server: the copy the PC took away, the folder and the log.
     void Concludi();
-    // How far the server has read the file it sends, on the status line.
-    void Avanzamento(Macchina& m);
     // What the transfer came to, on the status line until the next key.
     void Esito(Macchina& m, bool interrotto);
 
@@ -71,50 +74,15 @@ private:
     long timeout_;
     const char* programma_;
 
-    int ascolto_ = -1;                 // the listening socket while no PC is connected
-    int resoconto_ = -1;               // read end of the server's log and output
-    int resocontoPronto_ = -1;         // that read end, from the FIFO's making until the server starts
-    char cartellaRegistro_[160] = {};  // the private folder of the log
-    char registro_[176] = {};          // the log's FIFO in it
+    int ascolto_ = -1;  // the listening socket while no PC is connected
     pid_t figlio_ = -1;
     int fineFiglio_ = -1;           // pidfd: readable when the server has ended
     long long limiteAttesa_ = -1;   // while listening: when the waiting for a PC ends
     long long prossimoPasso_ = -1;  // while a file goes out: the next look at its progress
-    bool fallito_ = false;          // a PC connected but no server could be started
-    int uscita_ = 0;                // the server's exit status, once it has ended
+    bool fermando_ = false;         // the server is being stopped: only its end is waited for
     char blocco_[320] = {};         // the line's UUCP lock (BloccoLinea.h), while a server may take it
-    long occupataDa_ = 0;           // the line's lock named this process instead
-    long utenteBlocco_ = -1;        // and, when that process was gone, this other user owned it
-    char riga_[256] = {};
-    size_t lunghezza_ = 0;
-    char file_[64] = {};
 
-    // What the transfer did, for its outcome.
-    bool connesso_ = false;     // a PC came (TCP) or talked to the server (a line)
-    bool copiaPresa_ = false;   // the copy was sent whole
-    bool pcTolse_ = false;      // the PC took the second name of LETTURE.TXT away
-    bool copiaTolta_ = false;   // and its name was removed after the server
-    long letture_ = 0;          // readings in the copy: its LF bytes
-    char altroPreso_[64] = {};  // the last other offered file sent whole
-    long lettureAltro_ = 0;     // and its readings
-    // The file on its way, while the server sends it: its size and which
-    // file it is, and the server's descriptor on it once found.
-    bool inviando_ = false;
-    bool inviaCopia_ = false;  // the file going out is the copy, whatever became of its name
-    long long dimensione_ = 0;
-    dev_t dispositivoInvio_ = 0;
-    ino_t inodeInvio_ = 0;
-    int descrittoreInvio_ = -1;
-    long long inviati_ = -1;
-
-    // The folder the server sees (its root and working folder), made inside
-    // the program's folder for each transfer; empty when there is none.
-    char appoggio_[16] = {};
-    int cartellaAppoggio_ = -1;
-    // LETTURE.TXT offered, to know it again after the server, and whether
-    // the PC may take it away (the copy), or not (the readings as they stand).
-    bool copiaOfferta_ = false;
-    bool puoTogliere_ = false;
-    dev_t dispositivoCopia_ = 0;
-    ino_t inodeCopia_ = 0;
+    Custodia::Esito esito_;    // what the transfer did, so far
+    AppoggioKermit appoggio_;  // the folder the server sees
+    RegistroKermit registro_;  // what the server tells
 };

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "Impostazioni.h"
-#include "Scanner.h"
 
 namespace {
 
@@ -43,8 +43,6 @@ speed_t Baud(long velocita) {
     va_end(argomenti);
 }
 
-bool FineRiga(unsigned char c) { return c == '\n' || c == '\r'; }
-
 // What in the folder can change what the path names: the name made,
 // removed, moved in or out, its owner or mode changed (a device node is
 // often made first and opened to its users a moment later), the folder
@@ -61,6 +59,29 @@ constexpr uint32_t CambiPropri = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
 constexpr long long UnSecondo = 1000000000LL;
 
+// The mode of the terminal device the line set raw, given back when the
+// line closes and, for one still open, on any way out of the program: the
+// program's end is an exit, which runs no destructor. One line at a time
+// has it; one set raw after it closes on its own.
+struct ModoDaRendere {
+    int fd = -1;
+    termios modo{};
+};
+ModoDaRendere daRendere;
+
+void RendiModo() {
+    if (daRendere.fd >= 0) tcsetattr(daRendere.fd, TCSANOW, &daRendere.modo);
+    daRendere.fd = -1;
+}
+
+// Raw from now on: `prima` is given back at the line's close.
+void Conserva(int fd, const termios& prima) {
+    static bool registrato = false;
+    if (!registrato) std::atexit(RendiModo);
+    registrato = true;
+    if (daRendere.fd < 0) daRendere = {fd, prima};
+}
+
 }  // namespace
 
 LineaScanner::~LineaScanner() { Chiudi(); }
@@ -76,6 +97,9 @@ void LineaScanner::NonOsservare() {
 void LineaScanner::ChiudiLinea() {
     NonOsservare();
     if (fd_ < 0) return;
+    if (modoSalvato_) tcsetattr(fd_, TCSANOW, &modoPrima_);
+    if (daRendere.fd == fd_) daRendere.fd = -1;
+    modoSalvato_ = false;
     close(fd_);
     fd_ = -1;
 }
@@ -111,35 +135,9 @@ bool LineaScanner::ApriLinea(const char* mostrato, char* errore, size_t spazio) 
         close(fd);
         return false;
     }
-    if (S_ISCHR(st.st_mode)) {
-        termios t;
-        if (tcgetattr(fd, &t) != 0) {
-            Rifiuto(errore, spazio, mostrato, "not a serial line: %s", std::strerror(errno));
-            close(fd);
-            return false;
-        }
-        // Asked before its mode is touched: a terminal that is the keypad or
-        // another session's is left as it is.
-        if (const char* perche = TerminaleOccupato(fd)) {
-            Rifiuto(errore, spazio, mostrato, "%s", perche);
-            close(fd);
-            return false;
-        }
-        // Bytes as they come: no echo, no line editing, no translation of
-        // CR or LF, nothing that a byte of a code could trigger. A read
-        // with no bytes at the moment returns 0 at once: that is no
-        // hang-up, which the wait learns from the line's poll.
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 0;
-        cfsetispeed(&t, Baud(velocita_));
-        cfsetospeed(&t, Baud(velocita_));
-        if (tcsetattr(fd, TCSANOW, &t) != 0) {
-            Rifiuto(errore, spazio, mostrato, "%s", std::strerror(errno));
-            close(fd);
-            return false;
-        }
+    if (S_ISCHR(st.st_mode) && !Grezza(fd, mostrato, errore, spazio)) {
+        close(fd);
+        return false;
     }
     fd_ = fd;
     dispositivo_ = st.st_dev;
@@ -156,6 +154,39 @@ bool LineaScanner::ApriLinea(const char* mostrato, char* errore, size_t spazio) 
         return false;
     }
     Sorveglia();
+    return true;
+}
+
+bool LineaScanner::Grezza(int fd, const char* mostrato, char* errore, size_t spazio) {
+    termios t;
+    if (tcgetattr(fd, &t) != 0) {
+        Rifiuto(errore, spazio, mostrato, "not a serial line: %s", std::strerror(errno));
+        return false;
+    }
+    // Asked before its mode is touched: a terminal that is the keypad or
+    // another session's is left as it is.
+    if (const char* perche = TerminaleOccupato(fd)) {
+        Rifiuto(errore, spazio, mostrato, "%s", perche);
+        return false;
+    }
+    const termios prima = t;
+    // Bytes as they come: no echo, no line editing, no translation of
+    // CR or LF, nothing that a byte of a code could trigger. A read
+    // with no bytes at the moment returns 0 at once: that is no
+    // hang-up, which the wait learns from the line's poll.
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, Baud(velocita_));
+    cfsetospeed(&t, Baud(velocita_));
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        Rifiuto(errore, spazio, mostrato, "%s", std::strerror(errno));
+        return false;
+    }
+    modoPrima_ = prima;
+    modoSalvato_ = true;
+    Conserva(fd, prima);
     return true;
 }
 
@@ -203,8 +234,7 @@ bool LineaScanner::Apri(const char* percorso, long velocita, char* errore, size_
         Chiudi();
         return false;
     }
-    quanti_ = cercati_ = 0;
-    rigaCompleta_ = dopoCR_ = salta_ = lunga_ = false;
+    righe_.Azzera();
     return true;
 }
 
@@ -232,7 +262,7 @@ void LineaScanner::Ronda(bool accesa, bool daCapo) {
 }
 
 void LineaScanner::Aspetta(Attesa& a) const {
-    if (rigaCompleta_) return;
+    if (righe_.InAttesa()) return;
     a.Su(fd_);
     a.Su(notifiche_);
     if (rondaAccesa_) a.Entro(prossimaRonda_);
@@ -270,11 +300,11 @@ void LineaScanner::Leggi(Macchina& m, bool riattaccata) {
     bool finita = riattaccata;
     // A full buffer reads nothing more: the rest waits in the kernel until
     // the codes in front of it are taken.
-    while (quanti_ < Capienza) {
-        const size_t spazio = Capienza - quanti_;
-        ssize_t n = read(fd_, dati_ + quanti_, spazio);
+    while (righe_.Libero() > 0) {
+        const size_t spazio = righe_.Libero();
+        ssize_t n = read(fd_, righe_.Coda(), spazio);
         if (n > 0) {
-            quanti_ += size_t(n);
+            righe_.Aggiunti(size_t(n));
             // A FIFO or a tty gives all it holds up to the space asked for:
             // a shorter read left it empty, and what comes after it wakes
             // the wait again. No second read to hear so.
@@ -289,7 +319,7 @@ void LineaScanner::Leggi(Macchina& m, bool riattaccata) {
     }
     // A hang-up with the buffer full waits until the codes are taken: the
     // kernel may still hold some.
-    if (finita && quanti_ < Capienza) {
+    if (finita && righe_.Libero() > 0) {
         Persa(m);
         Cerca(m);
     }
@@ -300,11 +330,7 @@ void LineaScanner::Persa(Macchina& m) {
     // cut and the device that comes back starts afresh.
     Consegna(m);
     ChiudiLinea();
-    size_t tieni = quanti_;
-    while (tieni > 0 && !FineRiga(dati_[tieni - 1])) --tieni;
-    quanti_ = tieni;
-    if (cercati_ > quanti_) cercati_ = quanti_;
-    salta_ = lunga_ = false;
+    righe_.Taglia();
     m.avvisi.Imposta(Avvisi::LineaScanner, "scanner line gone");
     Sorveglia();
 }
@@ -390,55 +416,9 @@ void LineaScanner::Eventi(Macchina& m) {
     if (nostro) Verifica(m);
 }
 
-void LineaScanner::Consegna(Macchina& m) {
-    size_t inizio = 0;
-    rigaCompleta_ = false;
-    for (;;) {
-        if (dopoCR_ && inizio < quanti_) {
-            dopoCR_ = false;
-            if (dati_[inizio] == '\n') ++inizio;
-        }
-        size_t fine = cercati_ > inizio ? cercati_ : inizio;
-        while (fine < quanti_ && !FineRiga(dati_[fine])) ++fine;
-        if (fine == quanti_) {
-            cercati_ = fine;
-            break;
-        }
-        size_t lunghezza = fine - inizio;
-        if (salta_) {
-            if (lunga_) Scanner::TroppoLunga(m);
-            salta_ = lunga_ = false;
-        } else if (lunghezza == 0) {
-            // No code: what a scanner sends after its line end (LF CR, a
-            // second CR) or a line end alone.
-        } else if (!m.scanner.Riga(m, dati_ + inizio, lunghezza)) {
-            // The slot is taken: this line is the next code.
-            cercati_ = fine;
-            rigaCompleta_ = true;
-            break;
-        }
-        dopoCR_ = dati_[fine] == '\r';
-        inizio = fine + 1;
-        cercati_ = inizio;
-    }
-    // A line in progress that is dropped, or longer than a code can be, will
-    // never be a code: its bytes need not be kept.
-    if (!rigaCompleta_ && (salta_ || quanti_ - inizio > Scanner::MaxCodice)) {
-        if (!salta_) salta_ = lunga_ = true;
-        inizio = quanti_;
-    }
-    if (inizio > 0) {
-        std::memmove(dati_, dati_ + inizio, quanti_ - inizio);
-        quanti_ -= inizio;
-        cercati_ -= inizio;
-    }
-}
-
 void LineaScanner::Scarta(Macchina&) {
-    bool visto = quanti_ > 0;
-    unsigned char ultimo = visto ? dati_[quanti_ - 1] : 0;
-    quanti_ = cercati_ = 0;
-    rigaCompleta_ = false;
+    bool visto = !righe_.Vuota();
+    unsigned char ultimo = righe_.Ultimo();
     if (fd_ >= 0) {
         unsigned char gettati[4096];
         for (;;) {
@@ -452,12 +432,5 @@ void LineaScanner::Scarta(Macchina&) {
             break;
         }
     }
-    if (visto) {
-        // A line cut by the switch goes with the part already dropped.
-        salta_ = !FineRiga(ultimo);
-        lunga_ = false;
-        dopoCR_ = ultimo == '\r';
-    } else if (salta_) {
-        lunga_ = false;  // the rest of that line is no code either way
-    }
+    righe_.Scarta(visto, ultimo);
 }

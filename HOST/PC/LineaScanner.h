@@ -6,16 +6,16 @@
 #pragma once
 #include <limits.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstddef>
 
 #include "Macchina.h"
+#include "RigheScanner.h"
 
 class LineaScanner : public Ingresso, public SorgenteScanner {
 public:
-    // Bytes kept while the firmware's slot is taken: a burst waits here and
-    // in the kernel, which holds back the writer once both are full.
-    static constexpr size_t Capienza = 8192;
+    static constexpr size_t Capienza = RigheScanner::Capienza;
 
     LineaScanner() = default;
     ~LineaScanner() override;
@@ -24,7 +24,8 @@ public:
 
     // Opens `percorso`: a FIFO so that writers coming and going never end
     // it, a terminal device in raw mode at `velocita` baud. False with one
-    // line in `errore` when it cannot be used.
+    // line in `errore` when it cannot be used. A terminal device gets its
+    // mode back when the line closes, and on any way out of the program.
     bool Apri(const char* percorso, long velocita, char* errore, size_t spazio);
 
     // What the wait sleeps on, whatever the line's state: the line, the
@@ -37,7 +38,7 @@ public:
     void Aspetta(Attesa& a) const override;
     void Pronto(Macchina& m, const Attesa& a, bool scaduto) override;
     // A whole line is held back until the scanner's slot is free.
-    bool InAttesa() const { return rigaCompleta_; }
+    bool InAttesa() const { return righe_.InAttesa(); }
     void Scarta(Macchina& m) override;
     void Riprendi(Macchina& m) override { Consegna(m); }
 
@@ -46,8 +47,10 @@ private:
     // makes it the line of the wait; false with the reason in
     // `errore` (the path shown as `mostrato`) when the path names none usable.
     bool ApriLinea(const char* mostrato, char* errore, size_t spazio);
+    // A terminal device raw at the line's speed, its mode kept to give back.
+    bool Grezza(int fd, const char* mostrato, char* errore, size_t spazio);
     void Leggi(Macchina& m, bool riattaccata);
-    void Consegna(Macchina& m);
+    void Consegna(Macchina& m) { righe_.Consegna(m); }
     void Eventi(Macchina& m);
     void Osserva();
     void NonOsservare();
@@ -81,13 +84,8 @@ private:
     bool rondaAccesa_ = false;     // the look once a second, only when needed
     long long prossimaRonda_ = 0;  // its next moment (Macchina::Adesso)
 
-    unsigned char dati_[Capienza];
-    size_t quanti_ = 0;
-    // Where the search for a line end resumes: the bytes before it belong to
-    // the line in progress and hold none.
-    size_t cercati_ = 0;
-    bool rigaCompleta_ = false;  // a whole line waits in dati_
-    bool dopoCR_ = false;        // the last line ended in CR: an LF next is the same end
-    bool salta_ = false;         // the line in progress is dropped up to its end
-    bool lunga_ = false;         // ... because it is longer than a code
+    termios modoPrima_{};       // a terminal device's mode before the line set it raw
+    bool modoSalvato_ = false;  // ... while the line holds it raw
+
+    RigheScanner righe_;
 };
