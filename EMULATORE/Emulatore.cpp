@@ -787,9 +787,9 @@ void Emulatore::Esegui(Macchina& m, int fine) {
         const bool segnale = corsa.chiesto.exchange(false), controllo = corsa.controllo.exchange(false);
         const bool dovuta = corsa.dovuta;
         if (!segnale && !controllo && !dovuta) {
-            // A run that ended by itself: a HLT, with IP past it, or a jump
-            // to the linear address 0, outside.
-            if (Byte(cs, uint16_t(ip - 1)) == 0xF4) Guasto("HLT, which the M90 does not run", cs, uint16_t(ip - 1));
+            // A run that ended by itself: a jump to the linear address 0,
+            // outside (a HLT, which ends a run in real mode, is a fault of
+            // its own in the program's mode).
             Guasto("access outside the segment", cs, ip);
         }
         if (controllo) Controlla(cs, ip);
