@@ -73,6 +73,15 @@ uint16_t Leggi16(uc_engine* uc, int registro) {
 
 void Scrivi16(uc_engine* uc, int registro, uint16_t v) { uc_reg_write(uc, registro, &v); }
 
+// FLAGS, written into EFLAGS: the library's write of FLAGS clears the high
+// half, where VM keeps the CPU in the program's mode.
+void ScriviFlag(uc_engine* uc, uint16_t flag) {
+    uint64_t e = 0;
+    uc_reg_read(uc, UC_X86_REG_EFLAGS, &e);
+    e = (e & ~uint64_t(0xFFFF)) | flag;
+    uc_reg_write(uc, UC_X86_REG_EFLAGS, &e);
+}
+
 // The program cannot go on: the machine's end, with the reason on the
 // PC's standard error once its terminal is back.
 [[noreturn]] void GuastoDove(const char* dove, const char* formato, uint16_t cs, uint16_t ip, unsigned a, unsigned b) {
@@ -113,9 +122,9 @@ uint8_t Byte(uint16_t cs, uint16_t ip) {
 // the table, the flags it gives back), then the rest, which a console byte
 // (INT 10h 0Eh: AL alone) does without.
 enum { RCs, RIp, RAx, RBx, RFlags, Primi, RCx = Primi, RDx, RSi, RDi, RDs, REs, Letti };
-const int RegistriLetti[Letti] = {UC_X86_REG_CS,    UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX,
-                                  UC_X86_REG_FLAGS, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
-                                  UC_X86_REG_DI,    UC_X86_REG_DS, UC_X86_REG_ES};
+const int RegistriLetti[Letti] = {UC_X86_REG_CS,     UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX,
+                                  UC_X86_REG_EFLAGS, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
+                                  UC_X86_REG_DI,     UC_X86_REG_DS, UC_X86_REG_ES};
 
 // Where, in the program segment prefix, a handler of the program returns
 // to DOS: an `int` of its own number, which only a handler's IRET reaches.
@@ -190,7 +199,7 @@ void RitornoDaCritico(uc_engine* uc, uint16_t cs, uint16_t ip) {
     if (risposta == 2) Guasto("int 21h function %02Xh: a critical error answered Abort", cs, ip, corsa.funzioneInCorso);
     if (risposta == 1) {
         Scrivi16(uc, UC_X86_REG_IP, uint16_t(v[9] - 2));
-        Scrivi16(uc, UC_X86_REG_FLAGS, v[11]);
+        ScriviFlag(uc, v[11]);
         return;
     }
     // A failed DOS call as any other: the end names it if the program ends on it.
@@ -198,7 +207,7 @@ void RitornoDaCritico(uc_engine* uc, uint16_t cs, uint16_t ip) {
                   "M90: %.60s: int 21h function %02Xh: a critical error, answered Fail", corsa.nome,
                   corsa.funzioneInCorso);
     Scrivi16(uc, UC_X86_REG_AX, DOS_FALLITO_INT24);
-    Scrivi16(uc, UC_X86_REG_FLAGS, uint16_t(v[11] | 0x0001));
+    ScriviFlag(uc, uint16_t(v[11] | 0x0001));
     Scrivi16(uc, UC_X86_REG_IP, v[9]);
 }
 
@@ -227,10 +236,8 @@ void RitornoDaInterruzione(uc_engine* uc, uint16_t cs, uint16_t ip) {
     Scrivi16(uc, UC_X86_REG_IP, corsa.ipChiamata);
 }
 
-// The instruction at CS:IP is one that raises the exception `numero`,
-// which the CPU reports with IP at the instruction itself: bytes CD nn
-// before it are then part of another instruction, not an `int`.
-bool Solleva(uint32_t numero, uint16_t cs, uint16_t ip) {
+// The first byte of the instruction at CS:IP past its prefixes, and IP there.
+uint8_t Codice(uint16_t cs, uint16_t& ip) {
     uint8_t op = Byte(cs, ip);
     for (int k = 0; k < 4; ++k) {
         const bool prefisso = op == 0x66 || op == 0x67 || op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E ||
@@ -238,12 +245,46 @@ bool Solleva(uint32_t numero, uint16_t cs, uint16_t ip) {
         if (!prefisso) break;
         op = Byte(cs, ++ip);
     }
+    return op;
+}
+
+// The name of the system's instruction at CS:IP, which a program's
+// privilege does not run (a general protection fault, 0Dh); null for any
+// other.
+const char* Privilegiata(uint16_t cs, uint16_t ip) {
+    const uint8_t op = Codice(cs, ip);
+    if (op == 0xF4) return "HLT";
+    if (op != 0x0F) return nullptr;
+    const uint8_t poi = Byte(cs, uint16_t(ip + 1)), reg = Byte(cs, uint16_t(ip + 2)) >> 3 & 7;
+    switch (poi) {
+    case 0x00: return reg == 2 ? "LLDT" : reg == 3 ? "LTR" : nullptr;
+    case 0x01: return reg == 2 ? "LGDT" : reg == 3 ? "LIDT" : reg == 6 ? "LMSW" : reg == 7 ? "INVLPG" : nullptr;
+    case 0x06: return "CLTS";
+    case 0x08: return "INVD";
+    case 0x09: return "WBINVD";
+    case 0x20:
+    case 0x22: return "MOV to or from a control register";
+    case 0x21:
+    case 0x23: return "MOV to or from a debug register";
+    case 0x30: return "WRMSR";
+    case 0x32: return "RDMSR";
+    }
+    return nullptr;
+}
+
+// The instruction at CS:IP is one that raises the exception `numero`,
+// which the CPU reports with IP at the instruction itself: bytes CD nn
+// before it are then part of another instruction, not an `int`.
+bool Solleva(uint32_t numero, uint16_t cs, uint16_t ip) {
+    const uint16_t inizio = ip;
+    const uint8_t op = Codice(cs, ip);
     const uint8_t poi = Byte(cs, uint16_t(ip + 1));
     switch (numero) {
     case 0x00: return op == 0xD4 || ((op == 0xF6 || op == 0xF7) && (poi >> 3 & 7) >= 6);  // AAM, DIV, IDIV
     case 0x05: return op == 0x62;                                                         // BOUND
     case 0x07: return op >= 0xD8 && op <= 0xDF;                                           // the FPU's
-    case 0x0D: return op == 0x0F && (poi == 0x34 || poi == 0x35);                         // SYSENTER, SYSEXIT
+    case 0x0D:  // SYSENTER, SYSEXIT, the system's
+        return (op == 0x0F && (poi == 0x34 || poi == 0x35)) || Privilegiata(cs, inizio);
     }
     return false;
 }
@@ -262,7 +303,13 @@ bool Solleva(uint32_t numero, uint16_t cs, uint16_t ip) {
     case 0x07: Guasto("an FPU instruction, and the M90 has no FPU", cs, ip);
     case 0x08: Guasto("double fault", cs, ip);
     case 0x0C: Guasto("stack fault", cs, ip);
-    case 0x0D: Guasto("general protection fault", cs, ip);
+    case 0x0D:
+        if (const char* nome = Privilegiata(cs, ip)) {
+            char riga[80];
+            std::snprintf(riga, sizeof riga, "%s, which the M90 does not run", nome);
+            Guasto(riga, cs, ip);
+        }
+        Guasto("general protection fault", cs, ip);
     case 0x10: Guasto("FPU error", cs, ip);
     }
     Guasto("CPU exception %02Xh", cs, ip, numero);
@@ -333,14 +380,16 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     ServizioM90(*corsa.m, int(numero), r);
     // Back, in one batch, only what the service changed: a console byte
     // changes nothing.
-    const uint64_t dopo[] = {
-        r.ax, r.bx, uint16_t((flag & ~0x0041) | (r.cf ? 0x0001 : 0) | (r.zf ? 0x0040 : 0)), r.cx, r.dx, r.si, r.di};
+    // The flags as EFLAGS, whose high half (VM, the CPU's mode) stays.
+    const uint64_t dopo[] = {r.ax, r.bx, (v[RFlags] & ~uint64_t(0x0041)) | (r.cf ? 0x0001 : 0) | (r.zf ? 0x0040 : 0),
+                             r.cx, r.dx, r.si,
+                             r.di};
     const int indice[] = {RAx, RBx, RFlags, RCx, RDx, RSi, RDi};
     int cambiati[7];
     void* valori[7];
     int n = 0;
     for (int k = 0; k < (byteConsole ? 3 : 7); ++k)
-        if (dopo[k] != uint16_t(v[indice[k]]))
+        if (dopo[k] != v[indice[k]])
             cambiati[n] = RegistriLetti[indice[k]], valori[n++] = const_cast<uint64_t*>(&dopo[k]);
     if (n) uc_reg_write_batch(uc, cambiati, valori, n);
 }
@@ -638,29 +687,44 @@ bool Emulatore::Prepara(char* errore, size_t spazio) {
         if (uc) uc_close(uc);
         return false;
     }
-    // No FPU, as on the M90: CR0.EM set, so that an FPU instruction is an
-    // exception (07h). The library takes CR0 from a register write without
-    // the state its translator reads, so the CPU sets it itself, with three
-    // instructions run once where the prefix's unused part (5Ch) is, then
-    // put back as it was: MOV EAX,CR0; OR AL,4; MOV CR0,EAX.
-    static const unsigned char senzaFpu[] = {0x0F, 0x20, 0xC0, 0x0C, 0x04, 0x0F, 0x22, 0xC0};
-    constexpr uint16_t Posto = 0x5C;
-    unsigned char prima[sizeof senzaFpu];
+    // The CPU as the M90's program has it: no FPU (CR0.EM set, so that an
+    // FPU instruction is an exception, 07h), and virtual-8086 mode, with
+    // real mode's segments, `int`s and flags (IOPL 3) but the privilege of
+    // a program: an instruction of the system's (WRMSR, MOV CRn, LGDT, HLT,
+    // INVD...) is an exception (0Dh), checked by the translated code
+    // itself, at no cost to any other instruction. The library takes CR0
+    // from a register write without the state its translator reads, so the
+    // CPU gets there itself, with four instructions run once where the
+    // prefix's unused part (5Ch) is, then put back as it was: MOV EAX,CR0;
+    // OR AL,5 (PE, EM); MOV CR0,EAX; IRETD to the program's start with VM
+    // set, from a frame beside them (EIP, CS, EFLAGS, ESP, SS, ES, DS, FS,
+    // GS). The segment registers are set by that IRETD: the library's own
+    // write of CS or SS would bring back the privilege of real mode.
+    static const unsigned char modo[] = {0x0F, 0x20, 0xC0, 0x0C, 0x05, 0x0F, 0x22, 0xC0, 0x66, 0xCF};
+    constexpr uint16_t Posto = 0x5C, Cornice = Posto + sizeof modo;
+    constexpr uint32_t Vm = 0x20000, Iopl3 = 0x3000;
+    unsigned char prima[sizeof modo + 9 * 4];
     std::memcpy(prima, memoria_ + Posto, sizeof prima);
-    std::memcpy(memoria_ + Posto, senzaFpu, sizeof senzaFpu);
-    for (int r : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) Scrivi16(uc, r, Segmento);
+    std::memcpy(memoria_ + Posto, modo, sizeof modo);
     uint64_t flag = 0;
     uc_reg_read(uc, UC_X86_REG_EFLAGS, &flag);
-    e = uc_emu_start(uc, Base + Posto, Base + Posto + sizeof senzaFpu, 0, 0);
-    uint64_t cr0 = 0;
+    const uint32_t cornice[9] = {0x100,        Segmento, uint32_t(flag & 0xFFFF) | Vm | Iopl3,
+                                 blocco_ - 2u, Segmento, Segmento,
+                                 Segmento,     Segmento, Segmento};
+    for (int k = 0; k < 9; ++k)
+        for (int b = 0; b < 4; ++b) memoria_[Cornice + 4 * k + b] = uint8_t(cornice[k] >> (8 * b));
+    for (int r : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) Scrivi16(uc, r, Segmento);
+    Scrivi16(uc, UC_X86_REG_SP, Cornice);
+    e = uc_emu_start(uc, Base + Posto, Base + 0x100, 0, 0);
+    uint64_t cr0 = 0, dopo = 0;
     uc_reg_read(uc, UC_X86_REG_CR0, &cr0);
+    uc_reg_read(uc, UC_X86_REG_EFLAGS, &dopo);
     std::memcpy(memoria_ + Posto, prima, sizeof prima);
-    uc_ctl_remove_cache(uc, Base + Posto, Base + Posto + sizeof senzaFpu);
+    uc_ctl_remove_cache(uc, Base + Posto, Base + Posto + sizeof prima);
     uint64_t zero = 0;
     uc_reg_write(uc, UC_X86_REG_EAX, &zero);
-    uc_reg_write(uc, UC_X86_REG_EFLAGS, &flag);
-    if (e != UC_ERR_OK || !(cr0 & 4)) {
-        std::snprintf(errore, spazio, "M90: the CPU cannot start: no FPU cannot be set (%s)", uc_strerror(e));
+    if (e != UC_ERR_OK || (cr0 & 5) != 5 || !(dopo & Vm) || Leggi16(uc, UC_X86_REG_SS) != Segmento) {
+        std::snprintf(errore, spazio, "M90: the CPU cannot start: its mode cannot be set (%s)", uc_strerror(e));
         uc_close(uc);
         return false;
     }
@@ -696,7 +760,7 @@ void Emulatore::Esegui(Macchina& m, int fine) {
     corsa.interruzione = interruzione_;
     uc_engine* uc = static_cast<uc_engine*>(uc_);
     corsa.uc = uc;
-    for (int s : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) Scrivi16(uc, s, Segmento);
+    // The segment registers are the program's since the CPU's start.
     // A return from the program's main reaches the INT 20h at 0: a zero
     // word at the top of the block, as DOS leaves it.
     const uint16_t sp = uint16_t(blocco_ - 2);
@@ -723,9 +787,9 @@ void Emulatore::Esegui(Macchina& m, int fine) {
         const bool segnale = corsa.chiesto.exchange(false), controllo = corsa.controllo.exchange(false);
         const bool dovuta = corsa.dovuta;
         if (!segnale && !controllo && !dovuta) {
-            // A run that ended by itself: a HLT, with IP past it, or a jump
-            // to the linear address 0, outside.
-            if (Byte(cs, uint16_t(ip - 1)) == 0xF4) Guasto("HLT, which the M90 does not run", cs, uint16_t(ip - 1));
+            // A run that ended by itself: a jump to the linear address 0,
+            // outside (a HLT, which ends a run in real mode, is a fault of
+            // its own in the program's mode).
             Guasto("access outside the segment", cs, ip);
         }
         if (controllo) Controlla(cs, ip);

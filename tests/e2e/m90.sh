@@ -105,8 +105,10 @@ EOF2
 
 # Programs of a few bytes that the M90 cannot run: a CPU exception is
 # never taken for the `int` whose bytes stand before it, the CPU has no
-# FPU, ports and system calls end the program, HLT is named. Where the CPU
-# tells only the translated block, the line says so. The self-modifying
+# FPU, ports and system calls end the program, HLT and the system's own
+# instructions (which a program's privilege does not run) are named, with
+# a prefix or after the bytes of an `int 0Dh` too. Where the CPU tells only
+# the translated block, the line says so. The self-modifying
 # loop is ended before M90 grows past 512 MB (the CPU library would fill
 # its 1 GiB buffer of translated code and abort).
 while IFS='|' read -r prova byte atteso; do
@@ -129,6 +131,18 @@ IN|e460c3|IN from port 0060h: the M90 has no port a program may use, in the bloc
 OUT|b0fee664c3|OUT to port 0064h: the M90 has no port a program may use, in the block at 1000:0100
 SYSCALL|0f05c3|SYSCALL or SYSENTER, which the M90 cannot run, in the block at 1000:0100
 HLT|90f4c3|HLT, which the M90 does not run, at 1000:0101
+WRMSR|31c931c031d20f30c3|WRMSR, which the M90 does not run, at 1000:0106
+RDMSR|31c90f32c3|RDMSR, which the M90 does not run, at 1000:0102
+CR4|0f20e00f22e0c3|MOV to or from a control register, which the M90 does not run, at 1000:0100
+CR0|0f20c00f22c0c3|MOV to or from a control register, which the M90 does not run, at 1000:0100
+DR7|31c00f23f8c3|MOV to or from a debug register, which the M90 does not run, at 1000:0102
+LGDT|0f01160000c3|LGDT, which the M90 does not run, at 1000:0100
+LIDT|0f011e0000c3|LIDT, which the M90 does not run, at 1000:0100
+INVD|0f08c3|INVD, which the M90 does not run, at 1000:0100
+WBINVD|0f09c3|WBINVD, which the M90 does not run, at 1000:0100
+CLTS|0f06c3|CLTS, which the M90 does not run, at 1000:0100
+PREFISSO|31c9660f30c3|WRMSR, which the M90 does not run, at 1000:0102
+PRIVCD|b9cd0d0f30c3|WRMSR, which the M90 does not run, at 1000:0103
 SMC|bf0a01ff4501ffd7ebf9b80000c3|it rewrites its own code faster than the CPU library can follow (384 MB of translated code), in the block at 1000:*
 EOF2
 
