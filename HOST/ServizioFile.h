@@ -1,7 +1,6 @@
 // The DOS file services behind the programs' file calls: the PC's own one,
 // or a test's failing one in its place.
 #pragma once
-#include <cerrno>
 
 // One open DOS stream; what it holds is the file service's own.
 struct FileDos;
@@ -36,38 +35,32 @@ public:
     virtual int Aperti() const = 0;
     // The DOS handle calls: bytes as stored, at the handle's own position.
     // A failure gives the system's reason (an errno value) in `errore`, or
-    // returns it negated; the caller turns it into DOS's word. A service
-    // without them refuses them all.
+    // returns it negated; the caller turns it into DOS's word. Every
+    // service has them all, as a fake must: none has a default.
     enum class Accesso { Lettura, Scrittura, LetturaScrittura };
     // A new empty file under the name, for reading and writing: what stood
     // there, a file or a link, is dropped first, never written through.
-    virtual FileDos* Crea(const char* /*nome*/, int& errore) {
-        errore = ENOSYS;
-        return nullptr;
-    }
+    virtual FileDos* Crea(const char* nome, int& errore) = 0;
     // A plain file that is there; a link under the name is refused, even to
     // read.
-    virtual FileDos* ApriManiglia(const char* /*nome*/, Accesso, int& errore) {
-        errore = ENOSYS;
-        return nullptr;
-    }
+    virtual FileDos* ApriManiglia(const char* nome, Accesso a, int& errore) = 0;
     // Bytes read or written from the position on, which moves past them;
     // a write may be short only when the disk is full.
-    virtual long LeggiA(FileDos*, void* /*dati*/, long /*quanti*/) { return -ENOSYS; }
-    virtual long ScriviA(FileDos*, const void* /*dati*/, long /*quanti*/) { return -ENOSYS; }
+    virtual long LeggiA(FileDos* f, void* dati, long quanti) = 0;
+    virtual long ScriviA(FileDos* f, const void* dati, long quanti) = 0;
     // The position moved by `scarto` from the start (0), itself (1) or the
     // end (2): the new one.
-    virtual long long Sposta(FileDos*, long long /*scarto*/, int /*da*/) { return -ENOSYS; }
+    virtual long long Sposta(FileDos* f, long long scarto, int da) = 0;
     // The file ends at the position: 0.
-    virtual int Tronca(FileDos*) { return -ENOSYS; }
+    virtual int Tronca(FileDos* f) = 0;
     // Closes it taking back what its open began, for an end that cannot
     // wait for the program's own close: a file the open created goes, an
     // append or a handle that could write is cut back to the length the
     // file had at the open.
-    virtual void Ritira(FileDos* f) { Chiudi(f); }
+    virtual void Ritira(FileDos* f) = 0;
 
     // Why the last stream call that failed (an open, a write, a read, a
     // close) failed, as one line naming the file ("LETTURE.TXT: cannot open
     // for appending: Is a directory"); "" when the service cannot tell.
-    virtual const char* UltimoErrore() const { return ""; }
+    virtual const char* UltimoErrore() const = 0;
 };

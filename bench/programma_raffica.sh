@@ -14,9 +14,14 @@
 #                                                        >= 0.9 on a later one, which has
 #                                                        the mend of May 2023; the library's
 #                                                        version is printed beside the figure
-#   CPU per code (utime + stime), program - loop         target <= 15 us, the PC's
-#                                                        own (the emulated form's printed)
+#   CPU per code (utime + stime), program / loop         target <= 1.12, the PC's
+#                                                        own (the emulated form's printed),
+#                                                        and program - loop beside it
 # (each the median over the pairs of a program run and the loop run after it)
+# M90_BENCH_CODICI: codes a run (10000). M90_BENCH_CONFRONTO=BUILD_DIR:
+# another build's native program too, each of its runs in the same rounds,
+# right before this one's, with a loop run of its own (before and after a
+# change, in the same run).
 # Every run must record all codes, in order. Exits 1 when a target is missed.
 #   bash bench/programma_raffica.sh BUILD_DIR      (or: bench/run.sh programma_raffica)
 set -euo pipefail
@@ -44,7 +49,7 @@ def aspetta_record(ino, percorso, secondi=120):
     raise RuntimeError(f"{percorso}: {os.path.getsize(percorso) if os.path.exists(percorso) else 0} bytes of {len(attesi)} after {secondi} s")
 
 
-def giro_programma(forma):
+def giro_programma(forma, build=build):
     p = Programma(build, "raffica", forma=forma)
     try:
         p.al_menu()
@@ -99,11 +104,19 @@ def misura(forma, obiettivo=0.9, libreria=""):
     targets are met (the rate's: `obiettivo`)."""
     nome = NOME_FORMA[forma]
     prog, base = [], []
+    confronto = os.environ.get("M90_BENCH_CONFRONTO") if forma == NATIVO else None
+    cprog, cbase = [], []
     for k in range(giri):
+        if confronto:
+            cprog.append(giro_programma(forma, confronto))
+            cbase.append(giro_base())
+            print(f"  run {k + 1}: {confronto}'s {nome} {cprog[-1][1] * 1e6:6.1f} us CPU/code;"
+                  f"  loop {cbase[-1][1] * 1e6:6.1f} us CPU/record; ratio {cprog[-1][1] / cbase[-1][1]:.3f}", flush=True)
         prog.append(giro_programma(forma))
         base.append(giro_base())
         print(f"  run {k + 1}: {nome} {prog[-1][0]:7.0f} records/s, {prog[-1][1] * 1e6:6.1f} us CPU/code;"
-              f"  loop {base[-1][0]:7.0f} records/s, {base[-1][1] * 1e6:6.1f} us CPU/record", flush=True)
+              f"  loop {base[-1][0]:7.0f} records/s, {base[-1][1] * 1e6:6.1f} us CPU/record;"
+              f" CPU ratio {prog[-1][1] / base[-1][1]:.3f}", flush=True)
     tutti = all(r[2] for r in prog + base)
     rp, rb = mediana([r[0] for r in prog]), mediana([r[0] for r in base])
     cp, cb = mediana([r[1] for r in prog]), mediana([r[1] for r in base])
@@ -111,14 +124,19 @@ def misura(forma, obiettivo=0.9, libreria=""):
     # from one moment to the next on a shared machine.
     rapporto = mediana([a[0] / b[0] for a, b in zip(prog, base)])
     di_piu = mediana([a[1] - b[1] for a, b in zip(prog, base)]) * 1e6
+    cpu = mediana([a[1] / b[1] for a, b in zip(prog, base)])
     print(f"burst of {quanti} codes, {nome}, medians of {giri} alternating runs (ratio and difference: of each pair): "
           f"{'all recorded in order' if tutti else 'RECORDS MISSING OR OUT OF ORDER'}")
     print(f"  rate: {nome} {rp:.0f} records/s, bare open+write+fsync+close loop {rb:.0f} records/s; "
           f"ratio {rapporto:.2f} (target >= {obiettivo}{libreria})")
     if forma == NATIVO:
         print(f"  CPU per code: program {cp * 1e6:.1f} us, loop {cb * 1e6:.1f} us; "
-              f"{di_piu:+.1f} us (target <= +15 us)")
-        return tutti and rapporto >= 0.9 and di_piu <= 15
+              f"ratio {cpu:.3f} (target <= 1.12), {di_piu:+.1f} us")
+        if confronto:
+            print(f"  CPU per code of {confronto}'s program in the same rounds: ratio "
+                  f"{mediana([a[1] / b[1] for a, b in zip(cprog, cbase)]):.3f}, "
+                  f"{mediana([a[1] - b[1] for a, b in zip(cprog, cbase)]) * 1e6:+.1f} us")
+        return tutti and rapporto >= 0.9 and cpu <= 1.12
     print(f"  CPU per code: {nome} {cp * 1e6:.1f} us, loop {cb * 1e6:.1f} us; {di_piu:+.1f} us (no target)")
     return tutti and rapporto >= obiettivo
 

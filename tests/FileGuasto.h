@@ -161,6 +161,12 @@ public:
         nomi_.erase(f);
         reale.Scarta(f);
     }
+    // A take-back at a signal's end is no call of the program's: it is not
+    // counted, and no fault stops it.
+    void Ritira(FileDos* f) override {
+        nomi_.erase(f);
+        reale.Ritira(f);
+    }
     int Rimuovi(const char* nome) override {
         Prima(Rimuove);
         int esito = Fallisce(Rimuove, nome) ? -1 : reale.Rimuovi(nome);

@@ -174,6 +174,28 @@ const CasoServizio Casi[] = {
          NOTA(s.ScriviA(f, "z", 1));
          NOTA((s.Scarta(f), true));
      }},
+    {"taken back at a signal's end",
+     [] {
+         ScriviTutto("A.TXT", "a\r\n\x1A");
+         ScriviTutto("B.TXT", "0123");
+     },
+     [](ServizioFile& s, Traccia& traccia) {
+         FileDos* f = nullptr;
+         int errore = 0;
+         NOTA(f = s.Apri("A.TXT", "at"));
+         NOTA(s.ScriviCarattere('b', f));
+         NOTA((s.Ritira(f), true));
+         NOTA(f = s.Apri("C.TXT", "at"));
+         NOTA(s.ScriviCarattere('c', f));
+         NOTA((s.Ritira(f), true));
+         NOTA(f = s.Crea("D.TXT", errore));
+         NOTA(s.ScriviA(f, "d", 1));
+         NOTA((s.Ritira(f), true));
+         NOTA(f = s.ApriManiglia("B.TXT", Accesso::LetturaScrittura, errore));
+         NOTA(s.Sposta(f, 0, 2));
+         NOTA(s.ScriviA(f, "45", 2));
+         NOTA((s.Ritira(f), true));
+     }},
     {"handles that fail",
      [] {
          std::filesystem::create_directory("DIR");

@@ -150,6 +150,42 @@ TEST(Record, UnaRigaSenzaFineVieneChiusaPrimaDelRecord) {
     }
 }
 
+// The end of a file the program appended to last is known without a look;
+// a file changed since by another writer is looked at again, whoever
+// changed it and however.
+TEST(Record, UnaRigaSenzaFineDiUnAltroScrittoreVieneChiusa) {
+    struct Caso {
+        const char* nome;
+        void (*altro)();  // what another writer does between two records: its last line has no end
+    };
+    const Caso casi[] = {
+        {"appends a line without its end",
+         [] {
+             int fd = open("LETTURE.TXT", O_WRONLY | O_APPEND);
+             ASSERT_EQ(write(fd, "X", 1), 1);
+             close(fd);
+         }},
+        {"puts another file of the same length in its place",
+         [] {
+             std::string dati = Leggi("LETTURE.TXT");
+             dati.back() = 'X';
+             ScriviTutto("NUOVO.TXT", dati);
+             ASSERT_EQ(rename("NUOVO.TXT", "LETTURE.TXT"), 0);
+         }},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        Codice c("ABCDEFGH");
+        ASSERT_TRUE(ScriviRecord(c.szBuffer));
+        caso.altro();
+        const std::string prima = Leggi("LETTURE.TXT");
+        ASSERT_TRUE(ScriviRecord(c.szBuffer));
+        ASSERT_TRUE(ScriviRecord(c.szBuffer));
+        EXPECT_EQ(Leggi("LETTURE.TXT"), prima + "\r\n" + RecordAbc() + RecordAbc());
+    }
+}
+
 // A link under the readings' name would carry them out of the disk: the
 // append refuses it like any file it cannot open, and the file it points
 // at stays as it was.

@@ -25,12 +25,16 @@ struct FileDos {
     bool accoda;
     bool creato;  // this open made the file
     bool fine;
-    bool errore;      // a write or a read failed
-    int causa;        // errno of the first failure, 0 when none is known
-    off_t lunghezza;  // of an appended file when it was opened
-    bool chiudiRiga;  // its last line has no end: CR LF before the first byte
-    bool togliFine;   // the file ends in DOS's end-of-file mark: it goes before the first byte
-    bool fineTolta;   // it went: taking the append back puts it back
+    bool errore;        // a write or a read failed
+    int causa;          // errno of the first failure, 0 when none is known
+    off_t lunghezza;    // of an appended file when it was opened
+    bool chiudiRiga;    // its last line has no end: CR LF before the first byte
+    bool togliFine;     // the file ends in DOS's end-of-file mark: it goes before the first byte
+    bool fineTolta;     // it went: taking the append back puts it back
+    dev_t dispositivo;  // of the file a stream is open on
+    ino_t inode;
+    off_t scritti;  // bytes a stream put, CR and the line end before the first included
+    int ultimo;     // the last of them
     // The stream's own buffer: stdio need not ask the file system for a
     // block size, the append makes no system call it does not need, and a
     // long read takes few calls.
@@ -265,8 +269,16 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     }
     // A file whose last line has no end (one copied in by hand) would glue
     // the first record onto that line: its end comes before the first byte.
+    // A file this service appended to last, and no one since (it has the
+    // length that append left), needs no look: its last byte is known.
     char ultimo = '\n';
-    if (accoda && st.st_size > 0 && pread(fd, &ultimo, 1, st.st_size - 1) != 1) ultimo = '\n';
+    if (accoda && st.st_size > 0) {
+        if (ultimoAccodato_.valido && ultimoAccodato_.dispositivo == st.st_dev && ultimoAccodato_.inode == st.st_ino &&
+            ultimoAccodato_.lunghezza == st.st_size)
+            ultimo = static_cast<char>(ultimoAccodato_.ultimo);
+        else if (pread(fd, &ultimo, 1, st.st_size - 1) != 1)
+            ultimo = '\n';
+    }
     // Not zeroed: the buffers are filled before they are read.
     FileDos* f = new FileDos;
     f->flusso = flusso, f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
@@ -275,6 +287,7 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     f->chiudiRiga = ultimo != '\n' && ultimo != 0x1A;
     f->togliFine = accoda && st.st_size > 0 && ultimo == 0x1A, f->fineTolta = false;
     f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = st.st_size;
+    f->dispositivo = st.st_dev, f->inode = st.st_ino, f->scritti = 0, f->ultimo = -1;
     std::setvbuf(flusso, f->buffer, _IOFBF, sizeof f->buffer);
     std::memcpy(f->nome, nome, std::strlen(nome) + 1);  // a DOS name: 12 bytes at most
     if (creato) SincronizzaCartella();
@@ -361,6 +374,8 @@ int FileDosPosix::ScriviCarattere(int c, FileDos* f) {
         if (!f->causa) f->causa = errno;
         return -1;
     }
+    f->scritti += 1 + (riga ? 2 : 0) + (f->testo && b == '\n');
+    f->ultimo = b;
     return b;
 }
 
@@ -396,12 +411,19 @@ int FileDosPosix::Chiudi(FileDos* f) {
         TogliAggiunta(f, -1);
     }
     if (!riuscito) Fallito(f->nome, f->scrive ? "cannot write" : "cannot read", causa);
+    if (f->accoda && !riuscito)
+        ultimoAccodato_.valido = false;
+    else if (f->accoda && f->scritti > 0)
+        // Its length as this append leaves it; another writer's bytes make
+        // it longer, and the next append looks at the file again.
+        ultimoAccodato_ = {true, f->dispositivo, f->inode, f->lunghezza - f->fineTolta + f->scritti, f->ultimo};
     delete f;
     --aperti_;
     return riuscito ? 0 : -1;
 }
 
 void FileDosPosix::Scarta(FileDos* f) {
+    if (f->scrive) ultimoAccodato_.valido = false;
     if (f->flusso) {
         if (f->scrive) {
             __fpurge(f->flusso);
@@ -421,6 +443,7 @@ FileDos* FileDosPosix::Maniglia(int fd, const char* nome, bool scrive) {
     f->testo = false, f->scrive = scrive, f->accoda = false, f->creato = false;
     f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = 0, f->chiudiRiga = false;
     f->togliFine = false, f->fineTolta = false;
+    f->dispositivo = 0, f->inode = 0, f->scritti = 0, f->ultimo = -1;
     std::memcpy(f->nome, nome, std::strlen(nome) + 1);
     ++aperti_;
     return f;
@@ -493,6 +516,7 @@ long FileDosPosix::LeggiA(FileDos* f, void* dati, long quanti) {
 long FileDosPosix::ScriviA(FileDos* f, const void* dati, long quanti) {
     if (f->flusso) return -EBADF;
     if (!f->scrive) return -EACCES;  // open for reading only
+    ultimoAccodato_.valido = false;
     // A DOS file ends at 4 GiB - 1 at the most, where its positions end:
     // what would pass it is not written, as on a full disk (a short count).
     const off_t massimo = 0xFFFFFFFF;
@@ -544,6 +568,7 @@ long long FileDosPosix::Sposta(FileDos* f, long long scarto, int da) {
 int FileDosPosix::Tronca(FileDos* f) {
     if (f->flusso) return -EBADF;
     if (!f->scrive) return -EACCES;
+    ultimoAccodato_.valido = false;
     if (ftruncate(f->fd, f->posizione) != 0) {
         int errore = errno;
         Fallito(f->nome, "cannot write", errore);
@@ -575,6 +600,7 @@ int FileDosPosix::ChiudiManiglia(FileDos* f) {
 
 void FileDosPosix::Ritira(FileDos* f) {
     const bool nuovo = f->creato || (f->flusso && f->scrive && !f->accoda);
+    if (f->scrive) ultimoAccodato_.valido = false;
     if (f->flusso) {
         // What the stream holds never reaches the disk.
         __fpurge(f->flusso);
@@ -591,6 +617,7 @@ void FileDosPosix::Ritira(FileDos* f) {
 
 int FileDosPosix::Rimuovi(const char* nome) {
     if (!NomeDos(nome) || !FilePiano(nome)) return -1;
+    ultimoAccodato_.valido = false;
     if (unlink(nome) != 0) return -1;
     SincronizzaCartella();
     return 0;
@@ -625,6 +652,7 @@ int FileDosPosix::RinominaSenzaSostituire(const char* vecchio, const char* nuovo
 
 int FileDosPosix::Rinomina(const char* vecchio, const char* nuovo) {
     if (!NomeDos(vecchio) || !NomeDos(nuovo) || !FilePiano(vecchio)) return -1;
+    ultimoAccodato_.valido = false;
     if (RinominaSenzaSostituire(vecchio, nuovo, ModoRinomina::Atomica) != 0) return -1;
     SincronizzaCartella();
     return 0;

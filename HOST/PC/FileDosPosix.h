@@ -1,6 +1,8 @@
 // The DOS file services on a PC: files of the current folder over buffered
 // stdio, with the syncs and checks that keep the readings whole.
 #pragma once
+#include <sys/types.h>
+
 #include "../NomeDos.h"
 #include "ServizioFile.h"
 
@@ -80,4 +82,14 @@ private:
 
     int aperti_ = 0;
     char ultimoErrore_[96] = "";
+    // The file this service appended to last, as that append left it: the
+    // next append to it, while no one else changed its length, needs not
+    // read its last byte back. Any other write of this service forgets it.
+    struct Accodato {
+        bool valido;
+        dev_t dispositivo;
+        ino_t inode;
+        off_t lunghezza;
+        int ultimo;
+    } ultimoAccodato_{};
 };
