@@ -25,7 +25,9 @@ is used as it is.
   --dos      start the terminal's own program, build/dos/MORVIKB.COM (or
              MORVIK.COM), in the emulated terminal build/M90: the very file
              that is copied to the handheld, on the same screen, keys,
-             scanner and transfer
+             scanner and transfer. It needs two packages more
+             (g++-multilib, libunicorn-dev), installed in the same way, and
+             stops with the reason when the DOS form cannot be built
   --help     this text
   --version  the package version
 The program reads these settings from the environment, each optional:
@@ -61,18 +63,31 @@ esac
 cartella=${2:-$radice/disk}
 
 . "$radice/scripts/dipendenze.sh"
-m90_installa $M90_PACCHETTI_RUN
-[ $dos -eq 0 ] || m90_installa $M90_PACCHETTI_DOS
+# The DOS form's packages only for --dos: the native programs need none.
+if [ $dos -eq 1 ]; then
+  m90_installa $M90_PACCHETTI_RUN $M90_PACCHETTI_DOS
+else
+  m90_installa $M90_PACCHETTI_RUN
+fi
 
 echo "Building MORVIKB and MORVIK into $radice/build/ ..." >&2
+# With --dos a DOS form that cannot be built ends the configuration, which
+# says why; without it the configuration's notices say what is left out.
+forma_dos=AUTO
+[ $dos -eq 0 ] || forma_dos=ON
 registro=$(mktemp)
-trap 'rm -f "$registro"' EXIT
-if ! { cmake -S "$radice" -B "$radice/build" -DBUILD_TESTING=OFF &&
-  cmake --build "$radice/build" -j"$(nproc)"; } >"$registro" 2>&1; then
+avvisi=$(mktemp)
+trap 'rm -f "$registro" "$avvisi"' EXIT
+if ! cmake -S "$radice" -B "$radice/build" -DBUILD_TESTING=OFF -DM90_DOS=$forma_dos >"$registro" 2>"$avvisi"; then
+  cat "$avvisi" >&2
+  exit 1
+fi
+cat "$avvisi" >&2
+if ! cmake --build "$radice/build" -j"$(nproc)" >"$registro" 2>&1; then
   cat "$registro" >&2
   exit 1
 fi
-rm -f "$registro"
+rm -f "$registro" "$avvisi"
 trap - EXIT
 
 if [ ! -d "$cartella" ]; then
@@ -81,9 +96,6 @@ if [ ! -d "$cartella" ]; then
 fi
 cd "$cartella"
 if [ $dos -eq 1 ]; then
-  for f in "$radice/build/M90" "$radice/build/dos/$programma.COM"; do
-    [ -e "$f" ] || { echo "run.sh: $f was not built (see the build's notices)" >&2; exit 1; }
-  done
   exec "$radice/build/M90" "$radice/build/dos/$programma.COM"
 fi
 exec "$radice/build/$programma"

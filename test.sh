@@ -14,7 +14,9 @@ for parola in "$@"; do
     cat <<EOF
 $uso
 Installs the Debian packages that are missing (with apt-get when run as root;
-otherwise prints the one line that installs them, and stops), checks the
+otherwise prints the one line that installs them, and stops), those of the
+terminal's DOS form and dosbox where they can be had (where the DOS form's
+are installed, a DOS form that does not build fails the run), checks the
 C++ sources against .clang-format (clang-format -i FILE applies it), builds the
 programs and their tests into build/, and runs every test with ctest; then
 the unit tests again under AddressSanitizer and UBSan (build-asan/), then
@@ -38,8 +40,11 @@ EOF
 done
 cd "$radice"
 . scripts/dipendenze.sh
-m90_installa $M90_PACCHETTI_RUN $M90_PACCHETTI_TEST
-m90_installa_facoltativi $M90_PACCHETTI_DOS $M90_PACCHETTI_DOS_TEST
+m90_installa $M90_PACCHETTI_RUN $M90_PACCHETTI_TEST -- $M90_PACCHETTI_DOS $M90_PACCHETTI_DOS_TEST
+# Where its packages are installed, a DOS form that does not build fails the
+# run (M90_DOS=ON) rather than skip its tests.
+forma_dos=AUTO
+[ -n "$(m90_mancanti $M90_PACCHETTI_DOS)" ] || forma_dos=ON
 # A UTF-8 locale for the terminal tests.
 if ! locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$'; then
   echo "no C.UTF-8 locale" >&2
@@ -99,14 +104,14 @@ prove() {  # BUILD_DIR CTEST_ARGS...
 jobs=$(nproc)
 # Warning-free is checked: every warning is an error here, with g++ and,
 # in build-clang/, with clang (the programs alone).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DM90_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DM90_WERROR=ON -DM90_DOS=$forma_dos
 cmake --build build -j"$jobs"
 # (The .COM programs are g++'s alone: left out there.)
-CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DM90_WERROR=ON -DM90_DOS_POSSIBILE=OFF >/dev/null
+CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DM90_WERROR=ON -DM90_DOS=OFF >/dev/null
 cmake --build build-clang -j"$jobs"
 prove "$radice/build" -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DM90_SANITIZE=ON -DBUILD_TESTING=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DM90_SANITIZE=ON -DBUILD_TESTING=ON -DM90_DOS=$forma_dos
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 prove "$radice/build-asan" -j"$jobs" -LE e2e
 

@@ -1,6 +1,8 @@
-// The console over the BIOS rows of the terminal: the cursor (10h 02h), one
-// byte at the cursor (10h 0Eh), which the terminal's screen takes as the
-// PC's screen model takes a byte of Stampa, and the keys (16h).
+// The console over the BIOS rows of the terminal: the cursor (10h 02h, 03h),
+// the teletype (10h 0Eh), one character at the cursor (10h 0Ah), and the
+// keys (16h). The screen's rules are the native console's: "\n" is a line
+// end, every other byte a character; the teletype acts on 07h, 08h, 0Ah and
+// 0Dh, so those go to the screen another way.
 #include "../HOST/Console.h"
 
 #include <cstdarg>
@@ -18,8 +20,36 @@ void PosizionaCursore(int colonna, int riga) {
 
 namespace {
 
-inline void Scrivi(unsigned char c) {
+constexpr int Colonne = 20;  // the terminal's screen: 8 lines of 20 columns
+
+inline void Telescrivi(unsigned char c) {
     __asm__ volatile("int $0x10" : : "a"(uint16_t(0x0E00 | c)), "b"(uint16_t(0)) : "memory");
+}
+
+// A byte the teletype would act on, as its glyph: written at the cursor,
+// which then moves as the teletype moves it after a character; after the
+// last column, its own line end, which scrolls on the last line.
+__attribute__((noinline)) void Glifo(unsigned char c) {
+    uint16_t dx, cx;
+    __asm__ volatile("int $0x10" : "=d"(dx), "=c"(cx) : "a"(uint16_t(0x0300)), "b"(uint16_t(0)) : "memory");
+    __asm__ volatile("int $0x10" : : "a"(uint16_t(0x0A00 | c)), "b"(uint16_t(0)), "c"(uint16_t(1)) : "memory");
+    if ((dx & 0xFF) + 1 >= Colonne) {
+        Telescrivi('\r');
+        Telescrivi('\n');
+    } else {
+        __asm__ volatile("int $0x10" : : "a"(uint16_t(0x0200)), "b"(uint16_t(0)), "d"(uint16_t(dx + 1)) : "memory");
+    }
+}
+
+inline void Scrivi(unsigned char c) {
+    if (c > '\r' || (c != '\a' && c != '\b' && c != '\n' && c != '\r')) {
+        Telescrivi(c);
+    } else if (c == '\n') {
+        Telescrivi('\r');
+        Telescrivi('\n');
+    } else {
+        Glifo(c);
+    }
 }
 
 }  // namespace

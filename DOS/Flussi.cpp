@@ -3,11 +3,14 @@
 //   "rb": bytes as stored.
 //   "rt": every CR dropped, the first 0x1A ends the data.
 //   "wt": created or truncated, LF written as CR LF.
-//   "at": created when missing, every write at the current end, LF as CR LF.
+//   "at": created when missing, every write at the current end, LF as CR LF;
+//         a 0x1A that is the file's last byte is taken away before the
+//         first byte written, as DOS's own C libraries do.
 // The end-of-file indicator is set by the read that met the end. A close
 // that fails, or follows a failed write, takes an append back: the file is
 // cut again to the length it had at the open (DOS cuts with a write of 0
-// bytes), and a file that the append created is removed.
+// bytes), its last 0x1A written back, and a file that the append created
+// is removed.
 #include "../HOST/FileDos.h"
 
 #include <cstring>
@@ -33,6 +36,8 @@ struct FileDos {
     bool fine;
     bool errore;        // a write or a read failed
     bool chiudiRiga;    // its last line has no end: CR LF before the first byte
+    bool togliFine;     // the file ends in DOS's end-of-file mark: it goes before the first byte
+    bool fineTolta;     // it went: taking the append back puts it back
     bool diretto;       // a byte other than LF goes straight into the buffer
     bool allaFine;      // the handle's position is the file's end, as this stream left it
     unsigned visto;     // the disk's changes counted when it was left so
@@ -98,12 +103,48 @@ inline void Poni(T& campo, T valore) {
 }
 
 
-// DOS cuts a file with a write of no bytes at the position.
-void Taglia(int maniglia, int32_t lunghezza) {
+// DOS cuts a file with a write of no bytes at the position, where the
+// handle then stands.
+bool Taglia(int maniglia, int32_t lunghezza) {
     int32_t dove;
     int scritti;
     ++cambiDisco;
-    if (Dos::Sposta(maniglia, 0, lunghezza, dove) == 0) Dos::Scrivi(maniglia, "", 0, scritti);
+    return Dos::Sposta(maniglia, 0, lunghezza, dove) == 0 && Dos::Scrivi(maniglia, "", 0, scritti) == 0;
+}
+
+// Takes an append back: the file as it was at the open, with the last 0x1A
+// that its first byte took away.
+void Rimetti(int maniglia, const FileDos* f) {
+    int scritti;
+    if (!f->fineTolta)
+        Taglia(maniglia, f->lunghezza);
+    else if (Taglia(maniglia, f->lunghezza - 1))
+        Dos::Scrivi(maniglia, &FINE_TESTO, 1, scritti);
+}
+
+// Before the first byte of an append, a 0x1A that ends the file goes, as
+// DOS's own C libraries take it away when they open a text file to append:
+// behind it no reader would see the record. It stays where the file changed
+// since the open (it is no longer the last byte). False: the disk failed.
+bool TogliFineTesto(FileDos* f) {
+    f->togliFine = false;
+    f->allaFine = false;
+    int32_t fine, dove;
+    unsigned char coda[2];
+    const int n = f->lunghezza >= 2 ? 2 : 1;
+    int letti = 0;
+    if (Dos::Sposta(f->maniglia, 2, 0, fine) != 0) return false;
+    if (fine != f->lunghezza) return true;
+    if (Dos::Sposta(f->maniglia, 0, fine - n, dove) != 0 || Dos::Leggi(f->maniglia, coda, n, letti) != 0) return false;
+    if (letti != n || coda[n - 1] != FINE_TESTO) return true;
+    if (!Taglia(f->maniglia, fine - 1)) return false;
+    f->fineTolta = true;
+    f->allaFine = true;
+    f->visto = cambiDisco;
+    // The line in front of the mark is ended before the record, as any
+    // last line is.
+    f->chiudiRiga = n == 2 && coda[0] != '\n' && coda[0] != FINE_TESTO;
+    return true;
 }
 
 // Puts out what the buffer holds. What the disk refused is not offered
@@ -149,21 +190,22 @@ int Prossimo(FileDos* f) {
 // something stops where the next byte would need the disk.
 bool InBuffer(const FileDos* f) { return f->preso < f->pieni; }
 
-// The file's last byte when it is not a line's end (nor the text's end):
-// the append then ends that line first. An empty file has none. Whether
-// the handle is still at the end afterwards, in allaFine.
-bool UltimaRigaAperta(int maniglia, int32_t lunghezza, bool& allaFine) {
+// The file's last byte, which tells whether the append must first end a
+// line or take away an end-of-file mark; -1 for an empty file or a read
+// that failed. Whether the handle is still at the end afterwards, in
+// allaFine.
+int UltimoByte(int maniglia, int32_t lunghezza, bool& allaFine) {
     allaFine = true;
-    if (lunghezza <= 0) return false;
+    if (lunghezza <= 0) return -1;
     int32_t dove;
     unsigned char ultimo = '\n';
     int letti = 0;
     allaFine = false;
     if (Dos::Sposta(maniglia, 0, lunghezza - 1, dove) != 0 || Dos::Leggi(maniglia, &ultimo, 1, letti) != 0 ||
         letti != 1)
-        return false;
+        return -1;
     allaFine = true;
-    return ultimo != '\n' && ultimo != FINE_TESTO;
+    return ultimo;
 }
 
 }  // namespace
@@ -186,7 +228,7 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     int maniglia = -1;
     bool creato = false;
     int32_t lunghezza = 0;
-    bool chiudiRiga = false, allaFine = false;
+    bool chiudiRiga = false, togliFine = false, allaFine = false;
     if (!scrive) {
         if (Dos::Apri(nome, 0, maniglia) != 0) return nullptr;
     } else if (!accoda) {
@@ -207,7 +249,11 @@ FileDos* ApriFile(const char* nome, const char* modo) {
             if (creato) ++cambiDisco, Dos::Cancella(nome);
             return nullptr;
         }
-        chiudiRiga = UltimaRigaAperta(maniglia, lunghezza, allaFine);
+        const int ultimo = UltimoByte(maniglia, lunghezza, allaFine);
+        // A DOS end-of-file mark ends the text, not a line: it goes before
+        // the first byte, and the line in front of it is looked at then.
+        togliFine = ultimo == FINE_TESTO;
+        chiudiRiga = ultimo >= 0 && ultimo != '\n' && !togliFine;
     }
     // The slot of a record's append mostly holds this open's values already,
     // from the last one: what is equal stays unwritten.
@@ -216,7 +262,8 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     if (!Uguali(f->nome, nome)) std::memcpy(f->nome, nome, size_t(lunghezzaNome) + 1);  // a DOS name: 12 bytes at most
     Poni(f->testo, testo), Poni(f->scrive, scrive), Poni(f->accoda, accoda), Poni(f->creato, creato);
     Poni(f->fine, false), Poni(f->errore, false), Poni(f->chiudiRiga, chiudiRiga);
-    Poni(f->diretto, scrive && !chiudiRiga), Poni(f->allaFine, allaFine), Poni(f->visto, cambiDisco);
+    Poni(f->togliFine, togliFine), Poni(f->fineTolta, false);
+    Poni(f->diretto, scrive && !chiudiRiga && !togliFine), Poni(f->allaFine, allaFine), Poni(f->visto, cambiDisco);
     Poni(f->lunghezza, lunghezza);
     Poni(f->pieni, 0), Poni(f->preso, 0);
     return f;
@@ -263,10 +310,15 @@ int LeggiBlocco(char* dati, int quanti, FileDos* f) {
 namespace {
 
 // A byte with more to it: the first of an append that ends the file's last
-// line, an LF of text, a full buffer, a stream that does not write or has
-// failed.
+// line or takes away its end-of-file mark, an LF of text, a full buffer, a
+// stream that does not write or has failed.
 __attribute__((noinline)) int ScriviConCura(int c, FileDos* f) {
     if (!f->scrive || f->errore) return -1;
+    if (f->togliFine && !TogliFineTesto(f)) {
+        f->errore = true;
+        f->diretto = false;
+        return -1;
+    }
     const unsigned char b = static_cast<unsigned char>(c);
     bool riga = f->chiudiRiga;
     f->chiudiRiga = false;
@@ -305,7 +357,7 @@ int ChiudiFile(FileDos* f) {
     if (f->scrive) {
         if (!Svuota(f)) riuscito = false;
         togli = !riuscito && f->accoda;
-        if (togli && !f->creato) Taglia(f->maniglia, f->lunghezza);
+        if (togli && !f->creato) Rimetti(f->maniglia, f);
     }
     if (Dos::Chiudi(f->maniglia) != 0 && f->scrive && riuscito) {
         // Whether the bytes are on the disk is unknown: take them back,
@@ -314,7 +366,7 @@ int ChiudiFile(FileDos* f) {
         togli = f->accoda;
         int maniglia;
         if (togli && !f->creato && Dos::Apri(f->nome, 1, maniglia) == 0) {
-            Taglia(maniglia, f->lunghezza);
+            Rimetti(maniglia, f);
             Dos::Chiudi(maniglia);
         }
     }

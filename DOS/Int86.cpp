@@ -19,8 +19,12 @@ template <int N>
 Bandiere Chiama(const Registri& in, Registri& out) {
     uint16_t ax = in.ax, bx = in.bx, cx = in.cx, dx = in.dx, si = in.si, di = in.di;
     bool riporto, zero;
-    Poni(segmentoDs, in.ds);
-    Poni(segmentoEs, in.es);
+    // A block that leaves a segment unset (0) gets the program's own: the
+    // firmware may take the caller's for granted.
+    uint16_t proprio;
+    __asm__("movw %%ds, %0" : "=r"(proprio));
+    Poni(segmentoDs, in.ds ? in.ds : proprio);
+    Poni(segmentoEs, in.es ? in.es : proprio);
     // DS goes last: the load of ES still reads through ours. BP is kept
     // against a BIOS that does not, and DF is cleared again for the
     // compiler's string instructions.

@@ -30,5 +30,9 @@ SECTIONS {
 /* Room for the stack below the segment's end, where SP wraps: 4 KiB, twice
    the deepest chain of calls of the programs (main with its logo, the
    acquisition, the record count's block, a DOS call), about 1.9 KiB. */
+/* What the program needs of the block DOS gives it, from the program
+   segment prefix on: the start code refuses a smaller one. */
+__memoria_minima = __bss_fine + 4096;
+__kib_necessari = (__memoria_minima + 1023) / 1024;
 ASSERT(__pila_fine - __bss_fine >= 4096, "code, data and a 4 KiB stack do not fit one 64 KiB segment")
 ASSERT(SIZEOF(.init_array) == 0, "a global object with a constructor: the start code runs none")

@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "Dos.h"
+#include "Impostazioni.h"
 #include "Macchina.h"
 
 namespace {
@@ -36,6 +37,17 @@ struct Corsa {
     int fine = -1;
     const char* nome = "";
     char guasto[200] = "";
+    uint32_t blocco = Emulatore::Dimensione;
+    // The program's handlers of a critical error (INT 24h) and of
+    // Ctrl-Break (INT 23h), as it set them with INT 21h 25h: offsets in
+    // its segment; 0, DOS's own.
+    uint16_t gestore24 = 0, gestore23 = 0;
+    Emulatore::Scatto critico, interruzione;
+    int chiamateCritico = 0, chiamateInterruzione = 0;
+    // A handler runs: the DOS call it came from, where it was made.
+    bool inCritico = false, inInterruzione = false;
+    uint8_t funzioneInCorso = 0;
+    uint16_t ipChiamata = 0, spChiamata = 0;
 };
 
 Corsa corsa;
@@ -67,7 +79,7 @@ uintptr_t Ospite(Emulatore& e, uint16_t segmento) {
 
 uint8_t Byte(uint16_t cs, uint16_t ip) {
     uint32_t lineare = (uint32_t(cs) << 4) + ip;
-    if (lineare < Base || lineare >= Base + Emulatore::Dimensione) return 0;
+    if (lineare < Base || lineare >= Base + corsa.blocco) return 0;
     return corsa.e->Memoria()[lineare - Base];
 }
 
@@ -80,6 +92,116 @@ enum { RCs, RIp, RAx, RBx, RFlags, Primi, RCx = Primi, RDx, RSi, RDi, RDs, REs, 
 const int RegistriLetti[Letti] = {UC_X86_REG_CS,    UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX,
                                   UC_X86_REG_FLAGS, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
                                   UC_X86_REG_DI,    UC_X86_REG_DS, UC_X86_REG_ES};
+
+// Where, in the program segment prefix, a handler of the program returns
+// to DOS: an `int` of its own number, which only a handler's IRET reaches.
+constexpr uint16_t RitornoCritico = 0x44, RitornoInterruzione = 0x46;
+
+void Spingi(uc_engine* uc, uint16_t valore) {
+    const uint16_t sp = uint16_t(Leggi16(uc, UC_X86_REG_SP) - 2);
+    const uint32_t lineare = (uint32_t(Leggi16(uc, UC_X86_REG_SS)) << 4) + sp;
+    if (lineare < Base || lineare + 2 > Base + corsa.blocco)
+        Guasto("the stack lies outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+    corsa.e->Memoria()[lineare - Base] = uint8_t(valore & 0xFF);
+    corsa.e->Memoria()[lineare - Base + 1] = uint8_t(valore >> 8);
+    Scrivi16(uc, UC_X86_REG_SP, sp);
+}
+
+uint16_t Togli(uc_engine* uc) {
+    const uint16_t sp = Leggi16(uc, UC_X86_REG_SP);
+    const uint32_t lineare = (uint32_t(Leggi16(uc, UC_X86_REG_SS)) << 4) + sp;
+    if (lineare < Base || lineare + 2 > Base + corsa.blocco)
+        Guasto("the stack lies outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+    Scrivi16(uc, UC_X86_REG_SP, uint16_t(sp + 2));
+    return uint16_t(corsa.e->Memoria()[lineare - Base] | corsa.e->Memoria()[lineare - Base + 1] << 8);
+}
+
+// The chosen call of a test's option, counted.
+bool Scatta(const Emulatore::Scatto& s, int& chiamate, uint8_t funzione) {
+    return s.funzione == funzione && ++chiamate == s.volta;
+}
+
+// A critical error on the DOS call at CS:IP - 2, as DOS raises it: the
+// caller's flags and return, then its registers, on its stack (the frame
+// DOS gives), and the handler called with AH saying what failed (bit 0 a
+// write, bits 1-2 the data area, bits 3-4 Fail and Retry allowed), AL the
+// drive, DI the error, BP:SI the device's header, which a block device
+// has none of here. A write has written half its bytes before.
+void Critico(uc_engine* uc, RegistriDos& r, uint16_t cs, uint16_t ip, uint16_t flag) {
+    const bool scrive = r.ah() == 0x40;
+    if (corsa.gestore24 == 0)
+        Guasto("int 21h function %02Xh: a critical error, and DOS's own answer is Abort", cs, uint16_t(ip - 2), r.ah());
+    if (scrive && r.cx >= 2) {
+        RegistriDos meta = r;
+        meta.cx = uint16_t(r.cx / 2);
+        ServizioM90(*corsa.m, 0x21, meta);
+    }
+    const uint16_t bp = Leggi16(uc, UC_X86_REG_BP), ds = Leggi16(uc, UC_X86_REG_DS), es = Leggi16(uc, UC_X86_REG_ES);
+    for (uint16_t v : {flag, cs, ip, es, ds, bp, r.di, r.si, r.dx, r.cx, r.bx, r.ax, flag,
+                       uint16_t(Emulatore::Segmento), RitornoCritico})
+        Spingi(uc, v);
+    corsa.inCritico = true;
+    corsa.funzioneInCorso = r.ah();
+    const uint16_t ah = uint16_t(0x18 | 0x06 | (scrive ? 0x01 : 0x00));
+    Scrivi16(uc, UC_X86_REG_AX, uint16_t(ah << 8 | 0x02));  // drive C:
+    Scrivi16(uc, UC_X86_REG_DI, scrive ? 0x000A : 0x000B);  // write fault, read fault
+    Scrivi16(uc, UC_X86_REG_BP, Emulatore::Segmento);
+    Scrivi16(uc, UC_X86_REG_SI, 0);
+    Scrivi16(uc, UC_X86_REG_IP, corsa.gestore24);
+}
+
+// The handler's answer in AL: the caller's registers back from the frame;
+// Fail (3), and Ignore (0), which this error does not allow, give the call
+// CF and error 53h; Retry (1) makes the call again; Abort (2) ends.
+void RitornoDaCritico(uc_engine* uc, uint16_t cs, uint16_t ip) {
+    corsa.inCritico = false;
+    const uint8_t risposta = uint8_t(Leggi16(uc, UC_X86_REG_AX) & 0xFF);
+    uint16_t v[12];
+    for (uint16_t& x : v) x = Togli(uc);
+    // AX BX CX DX SI DI BP DS ES, then IP CS FLAGS
+    const int registri[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
+                            UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_DS, UC_X86_REG_ES};
+    for (int k = 0; k < 9; ++k) Scrivi16(uc, registri[k], v[k]);
+    if (v[10] != Emulatore::Segmento) Guasto("the frame of a critical error was changed", cs, ip);
+    if (risposta == 2) Guasto("int 21h function %02Xh: a critical error answered Abort", cs, ip, corsa.funzioneInCorso);
+    if (risposta == 1) {
+        Scrivi16(uc, UC_X86_REG_IP, uint16_t(v[9] - 2));
+        Scrivi16(uc, UC_X86_REG_FLAGS, v[11]);
+        return;
+    }
+    std::snprintf(corsa.guasto, sizeof corsa.guasto,
+                  "M90: %.60s: int 21h function %02Xh: a critical error, answered Fail", corsa.nome,
+                  corsa.funzioneInCorso);
+    corsa.m->causaFine = corsa.guasto;
+    Scrivi16(uc, UC_X86_REG_AX, DOS_FALLITO_INT24);
+    Scrivi16(uc, UC_X86_REG_FLAGS, uint16_t(v[11] | 0x0001));
+    Scrivi16(uc, UC_X86_REG_IP, v[9]);
+}
+
+// Ctrl-Break seen by DOS at the call at CS:IP - 2: the program's INT 23h
+// handler first, with the registers of the call; DOS's own ends the program.
+void Interruzione(uc_engine* uc, uint8_t funzione, uint16_t cs, uint16_t ip, uint16_t flag) {
+    if (corsa.gestore23 == 0)
+        Guasto("int 21h function %02Xh: ended by Ctrl-Break, DOS's own handler", cs, uint16_t(ip - 2), funzione);
+    corsa.ipChiamata = uint16_t(ip - 2);
+    corsa.spChiamata = Leggi16(uc, UC_X86_REG_SP);
+    for (uint16_t v : {flag, uint16_t(Emulatore::Segmento), RitornoInterruzione}) Spingi(uc, v);
+    corsa.inInterruzione = true;
+    Scrivi16(uc, UC_X86_REG_IP, corsa.gestore23);
+}
+
+// Back from the handler: an IRET (or a RETF with CF clear) has DOS make the
+// call after all; a RETF with CF set ends the program, as DOS ends it.
+void RitornoDaInterruzione(uc_engine* uc, uint16_t cs, uint16_t ip) {
+    corsa.inInterruzione = false;
+    const uint16_t sp = Leggi16(uc, UC_X86_REG_SP);
+    if (sp == uint16_t(corsa.spChiamata - 2)) {
+        if (Togli(uc) & 0x0001) Guasto("ended by Ctrl-Break, as its handler asked", cs, ip);
+    } else if (sp != corsa.spChiamata) {
+        Guasto("the Ctrl-Break handler left the stack changed", cs, ip);
+    }
+    Scrivi16(uc, UC_X86_REG_IP, corsa.ipChiamata);
+}
 
 void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     // Wide slots, zeroed: the value is the low 16 bits whatever width
@@ -101,6 +223,10 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
         Guasto("CPU exception %02Xh", cs, ip, numero);
     }
     const uint16_t chiamata = uint16_t(ip - 2);
+    if (cs == Emulatore::Segmento && chiamata == RitornoCritico && numero == 0x24 && corsa.inCritico)
+        return RitornoDaCritico(uc, cs, chiamata);
+    if (cs == Emulatore::Segmento && chiamata == RitornoInterruzione && numero == 0x23 && corsa.inInterruzione)
+        return RitornoDaInterruzione(uc, cs, chiamata);
     RegistriDos r;
     r.ax = uint16_t(v[RAx]);
     r.bx = uint16_t(v[RBx]);
@@ -119,8 +245,27 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     default: break;
     }
     const unsigned char* inizio = corsa.e->Memoria();
-    if (!InMemoria(int(numero), r, inizio, inizio + Emulatore::Dimensione))
+    if (!InMemoria(int(numero), r, inizio, inizio + corsa.blocco))
         Guasto("int %02Xh function %02Xh: its buffer lies outside the segment", cs, chiamata, numero, r.ah());
+    if (numero == 0x21) {
+        if (r.ah() == 0x25 || r.ah() == 0x35) {
+            // The two vectors the terminal has: a handler in the program's
+            // own segment, or DOS's own (0000:0000 when read).
+            uint16_t& gestore = r.al() == 0x24 ? corsa.gestore24 : corsa.gestore23;
+            if (r.ah() == 0x25) {
+                if (v[RDs] != Emulatore::Segmento)
+                    Guasto("int 21h function 25h: a handler outside the segment", cs, chiamata);
+                gestore = r.dx;
+            } else {
+                Scrivi16(uc, UC_X86_REG_ES, gestore ? Emulatore::Segmento : 0);
+                Scrivi16(uc, UC_X86_REG_BX, gestore);
+            }
+            return corsa.m->PuntoSicuro();
+        }
+        if (Scatta(corsa.interruzione, corsa.chiamateInterruzione, r.ah()))
+            return Interruzione(uc, r.ah(), cs, ip, flag);
+        if (Scatta(corsa.critico, corsa.chiamateCritico, r.ah())) return Critico(uc, r, cs, ip, flag);
+    }
     ServizioM90(*corsa.m, int(numero), r);
     // Back, in one batch, only what the service changed: a console byte
     // changes nothing.
@@ -182,21 +327,31 @@ Emulatore::~Emulatore() { std::free(memoria_); }
 
 bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
     std::snprintf(nome_, sizeof nome_, "%s", percorso);
+    // Each line below names the file as the PC's command line gave it:
+    // escaped, so that no byte of it reaches the terminal as a control.
+    const Mostrato mostrato(percorso);
+    const char* nome = mostrato.c_str();
     int fd = open(percorso, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
-        std::snprintf(errore, spazio, "M90: %.200s: cannot read: %s", percorso, std::strerror(errno));
+        std::snprintf(errore, spazio, "M90: %s: cannot read: %s", nome, std::strerror(errno));
         if (fd >= 0) close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        std::snprintf(errore, spazio, "M90: %.200s: not a plain file", percorso);
+        std::snprintf(errore, spazio, "M90: %s: not a plain file", nome);
+        close(fd);
+        return false;
+    }
+    if (st.st_size > 0 && st.st_size <= MassimoFile && 0x100 + st.st_size + 256 > long(blocco_)) {
+        std::snprintf(errore, spazio, "M90: %.200s: %lld bytes do not fit a block of %u KiB", percorso,
+                      static_cast<long long>(st.st_size), unsigned(blocco_ / 1024));
         close(fd);
         return false;
     }
     if (st.st_size == 0 || st.st_size > MassimoFile) {
-        std::snprintf(errore, spazio, "M90: %.200s: not a .COM program: %lld bytes (1 to %ld fit the segment)",
-                      percorso, static_cast<long long>(st.st_size), MassimoFile);
+        std::snprintf(errore, spazio, "M90: %s: not a .COM program: %lld bytes (1 to %ld fit the segment)", nome,
+                      static_cast<long long>(st.st_size), MassimoFile);
         close(fd);
         return false;
     }
@@ -206,7 +361,7 @@ bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
         ssize_t n = read(fd, programma + letti, size_t(st.st_size - letti));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            std::snprintf(errore, spazio, "M90: %.200s: cannot read: %s", percorso,
+            std::snprintf(errore, spazio, "M90: %s: cannot read: %s", nome,
                           n < 0 ? std::strerror(errno) : "shorter than it was");
             close(fd);
             return false;
@@ -215,14 +370,18 @@ bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
     }
     close(fd);
     if (letti >= 2 && ((programma[0] == 'M' && programma[1] == 'Z') || (programma[0] == 'Z' && programma[1] == 'M'))) {
-        std::snprintf(errore, spazio, "M90: %.200s: an .EXE program, not a .COM", percorso);
+        std::snprintf(errore, spazio, "M90: %s: an .EXE program, not a .COM", nome);
         return false;
     }
-    // The program segment prefix: INT 20h at 0, the top of the program's
-    // memory at 2, an empty command tail at 80h.
+    // The program segment prefix: INT 20h at 0, the segment past the
+    // program's block at 2, where a handler returns to DOS at 44h and 46h,
+    // an empty command tail at 80h.
     memoria_[0x00] = 0xCD;
     memoria_[0x01] = 0x20;
-    const uint16_t cima = uint16_t(Segmento + (Dimensione >> 4));
+    memoria_[RitornoCritico] = memoria_[RitornoInterruzione] = 0xCD;
+    memoria_[RitornoCritico + 1] = 0x24;
+    memoria_[RitornoInterruzione + 1] = 0x23;
+    const uint16_t cima = uint16_t(Segmento + (blocco_ >> 4));
     memoria_[0x02] = uint8_t(cima & 0xFF);
     memoria_[0x03] = uint8_t(cima >> 8);
     memoria_[0x80] = 0;
@@ -234,6 +393,9 @@ void Emulatore::Esegui(Macchina& m, int fine) {
     corsa.m = &m;
     corsa.e = this;
     corsa.fine = fine;
+    corsa.blocco = blocco_;
+    corsa.critico = critico_;
+    corsa.interruzione = interruzione_;
     const char* barra = std::strrchr(nome_, '/');
     corsa.nome = barra ? barra + 1 : nome_;
     uc_engine* uc = nullptr;
@@ -242,7 +404,7 @@ void Emulatore::Esegui(Macchina& m, int fine) {
     // instruction runs. A program of one segment fills a few 4 KiB pages.
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     uc_err e = uc_open(UC_ARCH_X86, UC_MODE_16, &uc);
-    if (e == UC_ERR_OK) e = uc_mem_map_ptr(uc, Base, Dimensione, UC_PROT_ALL, memoria_);
+    if (e == UC_ERR_OK) e = uc_mem_map_ptr(uc, Base, blocco_, UC_PROT_ALL, memoria_);
     if (e != UC_ERR_OK) {
         std::snprintf(corsa.guasto, sizeof corsa.guasto, "M90: the CPU cannot start: %s", uc_strerror(e));
         m.causaFine = corsa.guasto;
@@ -250,9 +412,11 @@ void Emulatore::Esegui(Macchina& m, int fine) {
     }
     corsa.uc = uc;
     for (int s : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) Scrivi16(uc, s, Segmento);
-    // A return from the program's main reaches the INT 20h at 0.
-    memoria_[0xFFFE] = memoria_[0xFFFF] = 0;
-    Scrivi16(uc, UC_X86_REG_SP, 0xFFFE);
+    // A return from the program's main reaches the INT 20h at 0: a zero
+    // word at the top of the block, as DOS leaves it.
+    const uint16_t sp = uint16_t(blocco_ - 2);
+    memoria_[sp] = memoria_[sp + 1] = 0;
+    Scrivi16(uc, UC_X86_REG_SP, sp);
     Scrivi16(uc, UC_X86_REG_IP, 0x100);
     uc_hook interrupt, blocco, fuori;
     uc_hook_add(uc, &fuori, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(FuoriSegmento), nullptr, 1, 0);

@@ -19,6 +19,22 @@ public:
     Emulatore();
     ~Emulatore();
 
+    // The memory DOS gives the program, its prefix included: 64 KiB, the
+    // whole segment, unless set smaller (a multiple of 4 KiB) before Carica.
+    void Blocco(uint32_t byte) { blocco_ = byte; }
+
+    // A DOS call (INT 21h function `funzione`, its `volta`-th call) that
+    // meets a critical error, for tests: a write writes half its bytes
+    // first. The program's INT 24h handler is called as DOS calls it.
+    void CriticoSu(int funzione, int volta) { critico_ = {funzione, volta}; }
+    // A DOS call at which DOS sees a Ctrl-Break: the program's INT 23h
+    // handler is called before the call is made.
+    void InterruzioneSu(int funzione, int volta) { interruzione_ = {funzione, volta}; }
+    struct Scatto {
+        int funzione = -1;
+        int volta = 1;
+    };
+
     // Reads the .COM file into the segment after its program segment
     // prefix. False, with one line in `errore`, for a file that cannot be
     // read or is no .COM program of the terminal.
@@ -32,8 +48,11 @@ public:
     [[noreturn]] void Esegui(Macchina& m, int fine);
 
     unsigned char* Memoria() { return memoria_; }
+    uint32_t Blocco() const { return blocco_; }
 
 private:
     unsigned char* memoria_;
+    uint32_t blocco_ = Dimensione;
+    Scatto critico_, interruzione_;
     char nome_[64] = "";
 };

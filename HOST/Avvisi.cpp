@@ -46,11 +46,13 @@ struct Taglio {
 const Taglio Tagli[] = {
     {"Kermit: ", ""},
     {" readings", ""},
+    {" reading", ""},
     {"PC fetched ", "fetched "},
     {"waiting on ", "on "},
     {", copy ", ", "},
     {"refused a PC of user ", "refused user "},
     {"PC removed the copy unfetched", "copy removed unfetched"},
+    {"line locked by user ", "user "},
 };
 
 }  // namespace

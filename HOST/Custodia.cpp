@@ -1,5 +1,6 @@
 #include "Custodia.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -38,29 +39,61 @@ void Custodia::CopiaFallita(Macchina& m) {
 void Custodia::CopiaIniziata(Macchina& m, FileDos* f) {
     copiaNonScritta_[0] = 0;
     copiaInScrittura_ = f;
+    finoAlControllo_ = 1;
     if (!f) CopiaFallita(m);
 }
 
+bool Custodia::CopiaInterrotta(Macchina& m) {
+    finoAlControllo_ = OgniQuanti;
+    // While the readings are aside, a signal waits for their name as always.
+    if (daParte_ || !m.terminale.SegnaleRicevuto()) return false;
+    finoAlControllo_ = 1;
+    m.PuntoSicuro();
+    return true;
+}
+
+bool Custodia::CopiaTolta(Macchina& m) {
+    if (!copiaInScrittura_ || daParte_ || !m.terminale.SegnaleRicevuto()) return false;
+    if (m.file.Aperti() != (lettore_ ? 2 : 1)) return false;
+    m.file.Scarta(copiaInScrittura_);
+    copiaInScrittura_ = nullptr;
+    if (lettore_) m.file.Chiudi(lettore_);
+    lettore_ = nullptr;
+    m.file.Rimuovi(Copia);
+    return true;
+}
+
 FileDos* Custodia::Apri(Macchina& m, const char* nome, const char* modo) {
-    // A link under a name of the readings would carry them, or what is
-    // counted, offered and rotated, to a file outside the disk; the file
-    // service opens only plain files to write, and a name of the readings
-    // must be one to be read too.
-    if (modo[0] == 'r' && Offerto(nome) && !m.file.Piano(nome)) return nullptr;
     FileDos* f = m.file.Apri(nome, modo);
     if (Uguale(nome, Copia) && Uguale(modo, "wt")) CopiaIniziata(m, f);
+    if (f && modo[0] == 'r' && Uguale(nome, Letture)) lettore_ = f;
     return f;
 }
 
 int Custodia::Scrivi(Macchina& m, int c, FileDos* f) {
     int esito = m.file.ScriviCarattere(c, f);
-    if (esito < 0 && f && f == copiaInScrittura_) CopiaFallita(m);
+    // The copy's byte: a failure is its cause, and now and then a look for a signal.
+    if (f == copiaInScrittura_ && (esito < 0 || --finoAlControllo_ <= 0)) {
+        if (esito < 0)
+            CopiaFallita(m);
+        else if (CopiaInterrotta(m))
+            return -1;
+    }
     return esito;
 }
 
 int Custodia::Chiudi(Macchina& m, FileDos* f) {
     const bool copia = f && f == copiaInScrittura_;
     if (copia) copiaInScrittura_ = nullptr;
+    if (f && f == lettore_) lettore_ = nullptr;
+    if (copia && !daParte_ && m.terminale.SegnaleRicevuto()) {
+        // The program ends once this close is done: the copy, whole or not,
+        // would reach no PC, and would only stay behind. Nothing of it is
+        // synced first.
+        m.file.Scarta(f);
+        m.file.Rimuovi(Copia);
+        return -1;
+    }
     int esito = m.file.Chiudi(f);
     if (copia && esito != 0) CopiaFallita(m);
     return esito;
@@ -73,14 +106,16 @@ FileDos* Custodia::Crea(Macchina& m, const char* nome, int& errore) {
 }
 
 FileDos* Custodia::ApriManiglia(Macchina& m, const char* nome, ServizioFile::Accesso a, int& errore) {
-    // A name of the readings is a plain file of the folder, to be read too.
-    FileDos* f = m.file.ApriManiglia(nome, a, Offerto(nome), errore);
+    FileDos* f = m.file.ApriManiglia(nome, a, errore);
+    if (f && a == ServizioFile::Accesso::Lettura && Uguale(nome, Letture)) lettore_ = f;
     // Written on by a handle, the copy is still the copy being written.
     if (f && a != ServizioFile::Accesso::Lettura && Uguale(nome, Copia)) copiaInScrittura_ = f;
     return f;
 }
 
 long Custodia::ScriviA(Macchina& m, FileDos* f, const void* dati, long quanti) {
+    // A DOS program writes its copy a block at a time: each block looks.
+    if (f == copiaInScrittura_ && CopiaInterrotta(m)) return -EIO;
     long esito = m.file.ScriviA(f, dati, quanti);
     if (esito < quanti && f && f == copiaInScrittura_) CopiaFallita(m);
     return esito;
@@ -145,6 +180,10 @@ void Custodia::NonOfferta(Macchina& m) {
     if (copiaOfferta_ && m.file.Rimuovi(Letture) == 0) copiaOfferta_ = false;
 }
 
+namespace {
+const char* Parola(long letture) { return letture == 1 ? "reading" : "readings"; }
+}  // namespace
+
 void Custodia::Concluso(Macchina& m, const Esito& e) const {
     // The readings themselves went out, or their second name was taken away.
     const bool comeStanno = nonDaParte_ && (e.copiaPresa || e.pcTolse);
@@ -154,16 +193,22 @@ void Custodia::Concluso(Macchina& m, const Esito& e) const {
         m.avvisi.Evento("Kermit: stopped by Esc");
     else if (e.nonAvviato)
         m.avvisi.Evento("Kermit: cannot start");
+    else if (e.occupataDa > 0 && e.utenteBlocco >= 0)
+        m.avvisi.Evento("Kermit: line locked by user %ld (PID %ld gone)", e.utenteBlocco, e.occupataDa);
+    else if (e.occupataDa > 0)
+        m.avvisi.Evento("Kermit: line in use by PID %ld", e.occupataDa);
     else if (comeStanno && e.copiaPresa)
-        m.avvisi.Evento("Kermit: PC fetched %ld readings as they stand, kept: %s in the way", e.letture, DaParte);
+        m.avvisi.Evento("Kermit: PC fetched %ld %s as they stand, kept: %s in the way", e.letture, Parola(e.letture),
+                        DaParte);
     else if (comeStanno)
         m.avvisi.Evento("Kermit: readings offered as they stand, kept: %s in the way", DaParte);
     else if (e.copiaPresa)
-        m.avvisi.Evento("Kermit: PC fetched %ld readings, copy %s", e.letture, e.copiaTolta ? "removed" : "left");
+        m.avvisi.Evento("Kermit: PC fetched %ld %s, copy %s", e.letture, Parola(e.letture),
+                        e.copiaTolta ? "removed" : "left");
     else if (e.copiaTolta)
         m.avvisi.Evento("Kermit: PC removed the copy unfetched");
     else if (e.altro[0])
-        m.avvisi.Evento("Kermit: PC fetched %s (%ld readings)", e.altro, e.lettureAltro);
+        m.avvisi.Evento("Kermit: PC fetched %s (%ld %s)", e.altro, e.lettureAltro, Parola(e.lettureAltro));
     else if (e.connesso)
         m.avvisi.Evento("Kermit: PC left without fetching");
     else

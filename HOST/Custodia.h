@@ -9,6 +9,9 @@
 //   - remove and rename act on plain files only (the file service);
 //   - a copy that could not be written whole, or offered, is offered to no
 //     PC, and the status line says why;
+//   - a signal while the copy is written ends the copy: it is removed, the
+//     readings stay as they were, and the program ends at once rather than
+//     once the whole copy is on the disk;
 //   - while the readings stand under LETTURE.OK alone, a signal waits for
 //     the rename that gives them their name back;
 //   - the PC may take away the copy, and only when it is the copy.
@@ -52,6 +55,11 @@ public:
 
     // A signal must wait: the readings stand under LETTURE.OK alone.
     bool Attesa() const { return daParte_; }
+    // A signal has come while the copy is written and nothing but the copy
+    // and the readings it is made from are open: the copy is dropped and
+    // removed, the readings' reader closed, and true says the program may
+    // end now. Else nothing changes.
+    bool CopiaTolta(Macchina& m);
     // LETTURE.TXT holds the copy for the PC now, not the readings.
     bool CopiaOfferta() const { return copiaOfferta_; }
     // Whether the PC's taking away `nome` may remove it from the folder.
@@ -74,6 +82,9 @@ public:
         long lettureAltro = 0;
         const char* programma = "kermit";
         long attesa = 0;  // seconds a PC was waited for
+        // The line's lock named this process, and no server took the line.
+        long occupataDa = 0;
+        long utenteBlocco = -1;  // the lock's owner, another user, when its process is gone
     };
     void Concluso(Macchina& m, const Esito& e) const;
     // A file on its way: `inviati` of its `dimensione` bytes.
@@ -82,6 +93,12 @@ public:
 private:
     void CopiaFallita(Macchina& m);
     void CopiaIniziata(Macchina& m, FileDos* f);
+    // A signal has come while the copy is written: no PC will see the copy,
+    // and the rest of it would only keep the end waiting (a large file
+    // takes seconds, on the emulated terminal far more). The program ends
+    // here when it can (CopiaTolta); else the copy's writes fail from now
+    // on, and its close removes it.
+    bool CopiaInterrotta(Macchina& m);
 
     bool daParte_ = false;       // the readings stand under LETTURE.OK alone
     bool copiaOfferta_ = false;  // while they are aside, the copy took LETTURE.TXT
@@ -89,5 +106,11 @@ private:
     bool nonDaParte_ = false;
     // The copy while it is written, and why it could not be written whole.
     FileDos* copiaInScrittura_ = nullptr;
+    // LETTURE.TXT open for reading (the count, or the copy's source).
+    FileDos* lettore_ = nullptr;
+    // The copy's byte writes look for a signal once in this many: a look
+    // costs a call, and the copy is the longest loop over the readings.
+    static constexpr int OgniQuanti = 4096;
+    int finoAlControllo_ = 1;
     char copiaNonScritta_[Avvisi::Lunghezza] = "";
 };

@@ -164,8 +164,17 @@ void Int10Dos(Macchina& m, RegistriDos& r) {
     case 0x02:  // Cursor to line DH + 1, column DL + 1
         m.schermo.Posiziona(r.dx % 256 + 1, r.dx / 256 + 1);
         break;
-    case 0x0E:  // AL at the cursor, as the console writes a byte
-        m.schermo.Scrivi(r.al());
+    case 0x03:  // Cursor: DH line - 1, DL column - 1; CX its shape (an underline)
+        r.dx = uint16_t((m.schermo.Riga() - 1) << 8 | (m.schermo.Colonna() - 1));
+        r.cx = 0x0607;
+        break;
+    case 0x09:  // AL, CX times from the cursor, the cursor kept (BL, the colour, has no meaning here)
+    case 0x0A:  // the same without a colour
+        m.schermo.ScriviFermo(r.al(), r.cx);
+        break;
+    case 0x0E:  // AL as a teletype takes it: 07h one short tone whatever the beep setting
+        if (r.al() == 0x07) m.terminale.Bip(m);
+        m.schermo.Telescrivi(r.al());
         break;
     }
 }
@@ -201,6 +210,17 @@ void Int21Dos(Macchina& m, RegistriDos& r) {
         }
         break;
     }
+    case 0x09: {  // DS:DX up to '$' to the screen as the teletype writes it; kept for the PC's standard error
+        for (const unsigned char* p = Lineare(r.ds, r.dx); *p != '$'; ++p) {
+            if (*p == 0x07) m.terminale.Bip(m);
+            m.schermo.Telescrivi(*p);
+            if (m.testoDosLungo + 1 < sizeof m.testoDos) m.testoDos[m.testoDosLungo++] = *p;
+        }
+        break;
+    }
+    case 0x25:  // Vector AL to DS:DX, and
+    case 0x35:  // vector AL in ES:BX: the emulated CPU's own, served there
+        break;
     case 0x4C:  // End with status AL
         if (m.fileDosFallito) m.causaFine = m.file.UltimoErrore();
         m.Termina(r.al());
@@ -219,7 +239,7 @@ RigaM90 Riga(int numero, const Registri& r) {
         return RigaM90::FunzioneAssente;
     case 0x10:
         if (ah == 0x05 || ah == 0x4F) return RigaM90::Firmware;
-        if (ah == 0x02 || ah == 0x0E) return RigaM90::Dos;
+        if (ah == 0x02 || ah == 0x03 || ah == 0x09 || ah == 0x0A || ah == 0x0E) return RigaM90::Dos;
         return RigaM90::FunzioneAssente;
     case 0x16:
         if (ah <= 0x01) return RigaM90::Dos;
@@ -230,7 +250,11 @@ RigaM90 Riga(int numero, const Registri& r) {
     case 0x20: return RigaM90::Dos;
     case 0x21:
         if ((ah == 0x1A && (r.bh() == 0x01 || r.bh() == 0x03)) || ah == 0x50 || ah == 0x51) return RigaM90::Firmware;
-        if (ah == 0x2A || ah == 0x2C || (ah >= 0x3C && ah <= 0x42) || ah == 0x4C || ah == 0x56) return RigaM90::Dos;
+        if (ah == 0x09 || ah == 0x2A || ah == 0x2C || (ah >= 0x3C && ah <= 0x42) || ah == 0x4C || ah == 0x56)
+            return RigaM90::Dos;
+        // The vectors of a critical error and of Ctrl-Break, the only ones
+        // the terminal calls a program's handler for.
+        if ((ah == 0x25 || ah == 0x35) && (r.al() == 0x23 || r.al() == 0x24)) return RigaM90::Dos;
         return RigaM90::FunzioneAssente;
     case 0x31: return RigaM90::Firmware;
     }
@@ -243,6 +267,10 @@ bool InMemoria(int numero, const RegistriDos& r, const unsigned char* inizio, co
     if (numero != 0x21) return true;
     switch (ah) {
     case 0x50: return Dentro(Lineare(r.ds, r.dx), 130, inizio, fine);
+    case 0x09: {
+        const unsigned char* p = Lineare(r.ds, r.dx);
+        return Dentro(p, 1, inizio, fine) && std::memchr(p, '$', size_t(fine - p)) != nullptr;
+    }
     case 0x3C:
     case 0x3D:
     case 0x41: return NomeDentro(Lineare(r.ds, r.dx), inizio, fine);

@@ -17,10 +17,10 @@ struct RegistriDos : Registri {
     bool zf = false;  // zero: no key waits (INT 16h 01h)
 };
 
-void Int10Dos(Macchina& m, RegistriDos& r);  // cursor, one byte of output
+void Int10Dos(Macchina& m, RegistriDos& r);  // cursor, teletype, a character at the cursor
 void Int16(Macchina& m, RegistriDos& r);     // keys
 void Int20(Macchina& m, RegistriDos& r);     // end of program
-void Int21Dos(Macchina& m, RegistriDos& r);  // date, time, files, end
+void Int21Dos(Macchina& m, RegistriDos& r);  // string output, date, time, files, end
 
 // The terminal's whole table of services: the firmware's rows, the BIOS and
 // DOS rows above, and nothing else: an interrupt it does not have, or one
@@ -46,4 +46,5 @@ enum : uint16_t {
     DOS_ACCESSO_NEGATO = 0x05,
     DOS_MANIGLIA_NON_VALIDA = 0x06,
     DOS_ACCESSO_NON_VALIDO = 0x0C,
+    DOS_FALLITO_INT24 = 0x53,  // a critical error answered Fail
 };

@@ -180,7 +180,10 @@ int Macchina::PrendiTasto() {
 
 void Macchina::PuntoSicuro() {
     int segnale = terminale.SegnaleRicevuto();
-    if (segnale && !custodia.Attesa() && file.Aperti() == 0) Termina(128 + segnale);
+    if (!segnale || custodia.Attesa()) return;
+    // A copy being written is of no use to a program that ends: it goes
+    // first, with the reader of the readings it is made from.
+    if (file.Aperti() == 0 || custodia.CopiaTolta(*this)) Termina(128 + segnale);
 }
 
 void Macchina::Termina(int uscita) {

@@ -75,6 +75,11 @@ public:
     // The program's own end (FineProgramma, after the fatal file error):
     // the file service's last failure, said once the PC's terminal is back.
     const char* causaFine = nullptr;
+    // What a program wrote with DOS's string output (INT 21h 09h), said
+    // again on the PC's standard error at the end: the screen it was
+    // written on is gone by then.
+    unsigned char testoDos[256] = {};
+    size_t testoDosLungo = 0;
     // The DOS handles of a program that calls DOS itself (the emulated
     // terminal): handle PrimaManiglia + k is maniglie[k]; 0 to 4 are DOS's
     // standard handles.
@@ -122,7 +127,8 @@ public:
 
     // Ends the program when a signal asked for it, no file is open and the
     // readings are not held aside: the handheld switched off between two
-    // file operations loses nothing.
+    // file operations loses nothing. A copy for the PC that is being
+    // written goes first (Custodia::CopiaTolta).
     void PuntoSicuro();
     [[noreturn]] void Termina(int uscita);
 

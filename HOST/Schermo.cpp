@@ -44,6 +44,37 @@ void Schermo::Scrivi(unsigned char c) {
         ++colonna_;
 }
 
+void Schermo::Telescrivi(unsigned char c) {
+    switch (c) {
+    case 0x07: return;
+    case 0x08:
+        if (colonna_ > 1) --colonna_, ++versione_;
+        return;
+    case 0x0A:
+        ++versione_;
+        if (riga_ == Righe)
+            Scorri();
+        else
+            ++riga_;
+        return;
+    case 0x0D:
+        if (colonna_ > 1) colonna_ = 1, ++versione_;
+        return;
+    }
+    ++versione_;
+    celle_[riga_ - 1][colonna_ - 1] = c;
+    if (colonna_ == Colonne)
+        ACapo();
+    else
+        ++colonna_;
+}
+
+void Schermo::ScriviFermo(unsigned char c, int volte) {
+    int cella = (riga_ - 1) * Colonne + colonna_ - 1;
+    for (; volte > 0 && cella < Righe * Colonne; --volte, ++cella) celle_[cella / Colonne][cella % Colonne] = c;
+    ++versione_;
+}
+
 void Schermo::RigaGrafica(const unsigned char* byte32) {
     // Rows beyond the picture's height have nowhere to go.
     if (prossimaRigaGrafica_ >= RigheGrafiche) return;

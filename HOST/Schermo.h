@@ -22,6 +22,16 @@ public:
     // every other byte is a character, control bytes included.
     void Scrivi(unsigned char c);
 
+    // The BIOS teletype of the terminal (INT 10h 0Eh): 08h back one column,
+    // never past column 1; 0Ah down one line in the same column, scrolling
+    // on line 8; 0Dh to column 1; 07h the beeper's, nothing on the screen;
+    // every other byte a character, as Scrivi writes it.
+    void Telescrivi(unsigned char c);
+
+    // `volte` copies of `c` from the cursor on, the cursor left where it is
+    // (INT 10h 09h and 0Ah); copies past the last cell are lost.
+    void ScriviFermo(unsigned char c, int volte);
+
     // One line as its 20 bytes, for tests and for the picture printed at the end.
     const unsigned char* Linea(int riga) const { return celle_[riga - 1]; }
 

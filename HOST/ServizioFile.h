@@ -24,6 +24,10 @@ public:
     virtual bool FineFile(FileDos* f) = 0;
     // Streams and handles alike. 0: every byte written is on the disk.
     virtual int Chiudi(FileDos* f) = 0;
+    // Closes a stream or handle whose bytes no one will read (a copy that
+    // is removed next): what it still holds is dropped and nothing is
+    // synced; an append is taken back.
+    virtual void Scarta(FileDos* f) = 0;
     virtual int Rimuovi(const char* nome) = 0;                         // 0: removed
     virtual int Rinomina(const char* vecchio, const char* nuovo) = 0;  // 0: renamed
     // The name is a plain file of the folder: no link, folder or device.
@@ -41,9 +45,9 @@ public:
         errore = ENOSYS;
         return nullptr;
     }
-    // A plain file that is there. `soloPiano`: a link under the name is
-    // refused, even to read.
-    virtual FileDos* ApriManiglia(const char* /*nome*/, Accesso, bool /*soloPiano*/, int& errore) {
+    // A plain file that is there; a link under the name is refused, even to
+    // read.
+    virtual FileDos* ApriManiglia(const char* /*nome*/, Accesso, int& errore) {
         errore = ENOSYS;
         return nullptr;
     }

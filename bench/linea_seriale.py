@@ -7,7 +7,10 @@ of a real line at BAUD (8N1: BAUD/10 bytes a second), or unpaced with 0.
 FOLDER/terminale and FOLDER/ufficio become links to the two ends (the
 terminal's M90_KERMIT_LINE and the office script's TERMINAL); FOLDER/pronta
 appears once both are there. On SIGTERM or SIGINT it writes FOLDER/conti,
-"BYTES-TERMINAL-TO-OFFICE BYTES-OFFICE-TO-TERMINAL", and ends.
+"BYTES-TERMINAL-TO-OFFICE BYTES-OFFICE-TO-TERMINAL", and ends. On SIGUSR1
+it writes FOLDER/segno, the same counts of the bytes taken from each end so
+far, whether they have crossed yet or not: sent while the line is quiet
+between two sessions, it splits what crossed into before and after.
 
 A byte reaches the far end only when it has crossed: a run of n bytes that
 starts on an idle wire arrives n/rate seconds later, and a wire that sat idle
@@ -36,6 +39,7 @@ class Senso:
         self.in_volo = None  # (bytes, arrival time)
         self.da_scrivere = bytearray()  # crossed, not yet taken by the far end's pty
         self.conta = 0
+        self.entrati = 0  # bytes taken from the writer, crossed or not
 
     def passo(self, adesso):
         """Moves what has crossed on; starts the next run. Returns the next
@@ -83,6 +87,13 @@ def main():
     fine = []
     signal.signal(signal.SIGTERM, lambda *_: fine.append(1))
     signal.signal(signal.SIGINT, lambda *_: fine.append(1))
+
+    def segna(*_):
+        with open(os.path.join(cartella, "segno.nuovo"), "w") as f:
+            f.write("%d %d\n" % (sensi[0].entrati, sensi[1].entrati))
+        os.rename(os.path.join(cartella, "segno.nuovo"), os.path.join(cartella, "segno"))
+
+    signal.signal(signal.SIGUSR1, segna)
     with open(os.path.join(cartella, "pronta"), "w"):
         pass
     while not fine:
@@ -97,9 +108,11 @@ def main():
         for s in sensi:
             if s.da in pronti:
                 try:
-                    s.coda += os.read(s.da, ATTESA_MASSIMA)
+                    dati = os.read(s.da, ATTESA_MASSIMA)
                 except (BlockingIOError, OSError):
-                    pass
+                    continue
+                s.coda += dati
+                s.entrati += len(dati)
     with open(os.path.join(cartella, "conti"), "w") as f:
         f.write("%d %d\n" % (sensi[0].conta, sensi[1].conta))
 

@@ -95,16 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     if (seriale) {
         // Sized to the line: a packet length and waits within bounds, the
         // rest fixed.
-        Controlla(pezzi.size() == attesi.size() + 10, "the text is not exactly the fixed commands");
+        Controlla(pezzi.size() == attesi.size() + 8, "the text is not exactly the fixed commands");
         const size_t p = attesi.size();
         Controlla(Numero(pezzi[p], "set send packet-length ", "", 200, 9024), "a packet length out of bounds");
         Controlla(Numero(pezzi[p + 2], "set send timeout ", " fixed", 1, 3600) &&
                       Numero(pezzi[p + 3], "set receive timeout ", "", 1, 94),
                   "a wait out of bounds");
-        for (const std::string& c :
-             {pezzi[p], std::string("set window 4"), pezzi[p + 2], pezzi[p + 3],
-              std::string("set control unprefixed 10 13"), std::string("set send end-of-packet 30"),
-              std::string("set receive end-of-packet 30")})
+        for (const std::string& c : {pezzi[p], std::string("set window 4"), pezzi[p + 2], pezzi[p + 3],
+                                     std::string("set control unprefixed 10")})
             attesi.push_back(c);
     } else {
         attesi.push_back("set receive packet-length 9024");

@@ -141,6 +141,10 @@ public:
         if (it != nomi_.end()) nomi_.erase(it);
         return Annotato(Chiude, nome.c_str(), nullptr, esito);
     }
+    void Scarta(FileDos* f) override {
+        nomi_.erase(f);
+        reale.Scarta(f);
+    }
     int Rimuovi(const char* nome) override {
         Prima(Rimuove);
         int esito = Fallisce(Rimuove, nome) ? -1 : reale.Rimuovi(nome);

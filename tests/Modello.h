@@ -317,8 +317,9 @@ private:
     void Registra() {
         Contenuto& l = file["LETTURE.TXT"];
         std::string riga = Record(buffer_);
-        // A last line without its end is ended before the record, unless
-        // the file ends in DOS's end-of-file mark.
+        // A last 0x1A goes first; then a last line without its end is
+        // ended before the record (unless another mark stands there).
+        if (!l.byte.empty() && l.byte.back() == '\x1a') l.byte.pop_back();
         if (!l.byte.empty() && l.byte.back() != '\n' && l.byte.back() != '\x1a') l.byte += "\r\n";
         int id = int(contate.size());
         l.letture.push_back({id, l.byte.size(), riga});

@@ -126,6 +126,59 @@ TEST(FileDos, ScritturaInTestoEAccodamento) {
     EXPECT_EQ(b.m.file.Aperti(), 0);
 }
 
+// "at" over a file that ends in DOS's end-of-file mark: the mark goes
+// before the first byte, so that what is appended is read, as DOS's C
+// libraries do; a 0x1A inside the file stays, and so does everything behind it.
+TEST(FileDos, AccodareToglieLo1AFinale) {
+    struct Caso {
+        const char* nome;
+        std::string prima;
+        std::string dopo;   // after "B\n" and "C\n", appended one stream each
+        std::string letto;  // as "rt" gives it
+    };
+    // Laid out by hand, a case a line; a literal is split where a hex escape
+    // would take in the next character.
+    // clang-format off
+    const Caso casi[] = {
+        {"last byte", "AAA\r\n\x1A", "AAA\r\nB\r\nC\r\n", "AAA\nB\nC\n"},
+        {"the only byte", "\x1A", "B\r\nC\r\n", "B\nC\n"},
+        {"behind a line without its end", "AAA\x1A", "AAA\r\nB\r\nC\r\n", "AAA\nB\nC\n"},
+        {"inside the file", "AAA\r\n\x1A" "X\r\n", "AAA\r\n\x1A" "X\r\nB\r\nC\r\n", "AAA\n"},
+        {"two at the end: the last goes", "AAA\r\n\x1A\x1A", "AAA\r\n\x1A" "B\r\nC\r\n", "AAA\n"},
+    };
+    // clang-format on
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        ScriviTutto("DATI.TXT", caso.prima);
+        EXPECT_EQ(Scrivi("DATI.TXT", "at", "B\n"), 0);
+        EXPECT_EQ(Scrivi("DATI.TXT", "at", "C\n"), 0);
+        EXPECT_EQ(Leggi("DATI.TXT"), caso.dopo);
+        EXPECT_EQ(LeggiTutto("DATI.TXT", "rt"), caso.letto);
+        // A stream that writes nothing changes nothing.
+        ScriviTutto("DATI.TXT", caso.prima);
+        FileDos* f = ApriFile("DATI.TXT", "at");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(ChiudiFile(f), 0);
+        EXPECT_EQ(Leggi("DATI.TXT"), caso.prima);
+    }
+    // Another writer put bytes behind the mark since the open: it is no
+    // longer the last byte, and stays.
+    Banco b;
+    ScriviTutto("DATI.TXT", "AAA\r\n\x1A");
+    FileDos* f = ApriFile("DATI.TXT", "at");
+    ASSERT_NE(f, nullptr);
+    ScriviTutto("DATI.TXT",
+                "AAA\r\n\x1A"
+                "X\r\n");
+    EXPECT_EQ(ScriviCarattere('B', f), 'B');
+    EXPECT_EQ(ScriviCarattere('\n', f), '\n');
+    EXPECT_EQ(ChiudiFile(f), 0);
+    EXPECT_EQ(Leggi("DATI.TXT"),
+              "AAA\r\n\x1A"
+              "X\r\nB\r\n");
+}
+
 TEST(FileDos, SoloNomi83NellaCartellaCorrente) {
     Banco b;
     ScriviTutto("A.TXT", "x");
@@ -343,4 +396,89 @@ TEST(FileDos, RinominaInterrottaSiCompleta) {
     EXPECT_EQ(FileDosPosix::RinominaSenzaSostituire("COPIA.TXT", "LETTURE.OK", Modo::Collegamento), -1);
     EXPECT_EQ(Leggi("COPIA.TXT"), "R\r\n");
     EXPECT_EQ(Leggi("LETTURE.OK"), "R\r\n");
+}
+
+// Every open of a name that is already there, stream or DOS handle, takes
+// a plain file only: a link (to a file of the folder, out of it, to the
+// process's own environment, to a device), a FIFO or a folder is refused,
+// at once (a FIFO with no writer does not hang the open), and nothing it
+// points at is read or written. A DOS handle says "access denied".
+TEST(FileDos, NessunaAperturaPassaPerUnCollegamento) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        char tipo;  // what stays under the name
+    };
+    // clang-format off
+    const Caso casi[] = {
+        {"symlink to a file of the folder", [] { ASSERT_EQ(symlink("A.TXT", "NOME.TXT"), 0); }, 'l'},
+        {"symlink out of the folder", [] { ASSERT_EQ(symlink("ALTROVE/FUORI.TXT", "NOME.TXT"), 0); }, 'l'},
+        {"symlink to /proc/self/environ", [] { ASSERT_EQ(symlink("/proc/self/environ", "NOME.TXT"), 0); }, 'l'},
+        {"symlink to /dev/null", [] { ASSERT_EQ(symlink("/dev/null", "NOME.TXT"), 0); }, 'l'},
+        {"symlink to a folder", [] { ASSERT_EQ(symlink("ALTROVE", "NOME.TXT"), 0); }, 'l'},
+        {"FIFO", [] { ASSERT_EQ(mkfifo("NOME.TXT", 0644), 0); }, 'p'},
+        {"folder", [] { ASSERT_EQ(mkdir("NOME.TXT", 0755), 0); }, 'd'},
+    };
+    // clang-format on
+    using A = ServizioFile::Accesso;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Banco b;
+        ScriviTutto("A.TXT", "a\r\n");
+        mkdir("ALTROVE", 0755);
+        ScriviTutto("ALTROVE/FUORI.TXT", "F\r\n");
+        caso.prepara();
+        for (const char* modo : {"rb", "rt", "at"}) {
+            EXPECT_EQ(ApriFile("NOME.TXT", modo), nullptr) << modo;
+            const std::string perche = b.m.file.UltimoErrore();
+            EXPECT_TRUE(perche.find("not a plain file") != std::string::npos ||
+                        (caso.tipo == 'd' && perche.find("Is a directory") != std::string::npos))
+                << modo << ": " << perche;
+        }
+        for (A a : {A::Lettura, A::Scrittura, A::LetturaScrittura}) {
+            int errore = 0;
+            EXPECT_EQ(b.m.file.ApriManiglia("NOME.TXT", a, errore), nullptr) << int(a);
+            // Each is DOS's "access denied" (a FIFO without a reader: ENXIO).
+            EXPECT_TRUE(errore == EACCES || errore == EISDIR || errore == ENXIO) << int(a) << ": " << errore;
+        }
+        EXPECT_EQ(Tipo("NOME.TXT"), caso.tipo);
+        EXPECT_EQ(Leggi("A.TXT"), "a\r\n");
+        EXPECT_EQ(Leggi("ALTROVE/FUORI.TXT"), "F\r\n");
+        EXPECT_EQ(b.m.file.Aperti(), 0);
+    }
+    // The same name as a plain file opens every way.
+    Banco b;
+    ScriviTutto("NOME.TXT", "n\r\n");
+    EXPECT_EQ(LeggiTutto("NOME.TXT", "rb"), "n\r\n");
+    EXPECT_EQ(LeggiTutto("NOME.TXT", "rt"), "n\n");
+    EXPECT_EQ(Scrivi("NOME.TXT", "at", "m\n"), 0);
+    for (A a : {A::Lettura, A::Scrittura, A::LetturaScrittura}) {
+        int errore = 0;
+        FileDos* f = b.m.file.ApriManiglia("NOME.TXT", a, errore);
+        ASSERT_NE(f, nullptr) << int(a);
+        EXPECT_EQ(b.m.file.Chiudi(f), 0);
+    }
+    EXPECT_EQ(Leggi("NOME.TXT"), "n\r\nm\r\n");
+}
+
+// The rename's new name a link (to a file, dangling): taken, never
+// replaced, and nothing it points at moves or changes, whichever way the
+// rename is made.
+TEST(FileDos, RinominaSuUnCollegamentoNonPassaOltre) {
+    using Modo = FileDosPosix::ModoRinomina;
+    for (Modo modo : {Modo::Atomica, Modo::Collegamento, Modo::Controllo}) {
+        for (const char* bersaglio : {"ALTROVE/FUORI.TXT", "MANCA.TXT"}) {
+            SCOPED_TRACE(std::to_string(int(modo)) + " " + bersaglio);
+            Banco b;
+            ScriviTutto("VECCHIO", "v");
+            mkdir("ALTROVE", 0755);
+            ScriviTutto("ALTROVE/FUORI.TXT", "F");
+            ASSERT_EQ(symlink(bersaglio, "NUOVO"), 0);
+            EXPECT_EQ(FileDosPosix::RinominaSenzaSostituire("VECCHIO", "NUOVO", modo), -1);
+            EXPECT_EQ(Leggi("VECCHIO"), "v");
+            EXPECT_EQ(Tipo("NUOVO"), 'l');
+            EXPECT_EQ(Leggi("ALTROVE/FUORI.TXT"), "F");
+            EXPECT_FALSE(Esiste("MANCA.TXT"));
+        }
+    }
 }

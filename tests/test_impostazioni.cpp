@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,11 +185,26 @@ TEST(Impostazioni, UnaLineaOccupataDaUnAltraSessioneODalTerminaleProprio) {
     EXPECT_EQ(OccupataInUnFiglio(altrui.percorso, -1, ""), "(none)");
 }
 
+// Whether / is a mount point here: in a chroot it may not be, and a mount
+// namespace then cannot make its mounts private.
+static bool RadiceMontata() {
+    std::ifstream f("/proc/self/mountinfo");
+    std::string riga;
+    while (std::getline(f, riga)) {
+        std::istringstream campi(riga);
+        std::string id, genitore, numeri, radice, punto;
+        if (campi >> id >> genitore >> numeri >> radice >> punto && punto == "/") return true;
+    }
+    return false;
+}
+
 TEST(Impostazioni, UnaPtyColloStessoNumeroInUnAltroDevptsNonLaOccupaDaRadice) {
     // A container's devpts numbers its ptys from 0 too, and its processes
     // are seen from here: a session there that holds its pty N says
     // nothing of the pty N here, which no one holds.
     if (geteuid() != 0) GTEST_SKIP() << "only root can mount a devpts instance of its own";
+    if (!RadiceMontata())
+        GTEST_SKIP() << "/ is not a mount point here (a chroot, say): a mount namespace cannot make its mounts private";
     Pty qui;
     ASSERT_FALSE(qui.percorso.empty());
     const std::string numero = qui.percorso.substr(qui.percorso.rfind('/') + 1);

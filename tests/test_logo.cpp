@@ -1,4 +1,6 @@
 // Loading and showing the logo picture.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "Banco.h"
@@ -18,12 +20,19 @@ std::string Byte(size_t n, int primo) {
 TEST(Logo, CaricaQuelloCheIlFileHaEZeriAlResto) {
     struct {
         const char* nome;
-        long lunghezza;  // -1: no file
-    } casi[] = {{"no file", -1}, {"empty", 0}, {"100 bytes", 100}, {"exactly 768", 768}, {"longer than 768", 1000}};
+        long lunghezza;     // -1: no file
+        bool collegamento;  // LOGO2.MAT is a link to a logo of that length: no file of the disk either
+    } casi[] = {{"no file", -1, false},           {"empty", 0, false},
+                {"100 bytes", 100, false},        {"exactly 768", 768, false},
+                {"longer than 768", 1000, false}, {"a link to a logo", 768, true}};
     for (const auto& caso : casi) {
         Banco b;
         std::string dati = caso.lunghezza < 0 ? "" : Byte(size_t(caso.lunghezza), 7);
-        if (caso.lunghezza >= 0) ScriviTutto("LOGO2.MAT", dati);
+        if (caso.lunghezza >= 0) ScriviTutto(caso.collegamento ? "ALTROVE.MAT" : "LOGO2.MAT", dati);
+        if (caso.collegamento) {
+            ASSERT_EQ(symlink("ALTROVE.MAT", "LOGO2.MAT"), 0);
+            dati.clear();
+        }
         unsigned char immagine[RIGHE_LOGO][BYTE_RIGA_LOGO];
         std::memset(immagine, 0xEE, sizeof immagine);
         CaricaImmagineSmall("LOGO2.MAT", immagine);

@@ -59,8 +59,7 @@ TEST(ManiglieDos, LaCopiaNonCreataNonEOfferta) {
 }
 
 // A link stands under a name: a new file takes its place, never written
-// through it; a name of the readings opens only as a plain file, even to
-// read; another name is read through its link.
+// through it; an open, even to read, refuses it, whatever the name.
 TEST(ManiglieDos, UnCollegamentoNonPortaFuori) {
     Banco b;
     Ospite o;
@@ -78,14 +77,13 @@ TEST(ManiglieDos, UnCollegamentoNonPortaFuori) {
     EXPECT_EQ(Leggi("COPIA.TXT"), "nuovo");
     EXPECT_EQ(Leggi("FUORI"), "altrove");
 
-    for (int ax : {0x3D00, 0x3D01, 0x3D02}) {
-        r = o.Chiama(b.m, uint16_t(ax), 0, 0, "LETTURE.TXT");
-        EXPECT_TRUE(r.cf) << std::hex << ax;
-        EXPECT_EQ(r.ax, DOS_ACCESSO_NEGATO) << std::hex << ax;
-    }
-    r = o.Chiama(b.m, 0x3D00, 0, 0, "ALTRO.TXT");
-    ASSERT_FALSE(r.cf);
-    EXPECT_FALSE(o.Chiama(b.m, 0x3E00, r.ax).cf);
+    for (const char* nome : {"LETTURE.TXT", "ALTRO.TXT"})
+        for (int ax : {0x3D00, 0x3D01, 0x3D02}) {
+            r = o.Chiama(b.m, uint16_t(ax), 0, 0, nome);
+            EXPECT_TRUE(r.cf) << nome << " " << std::hex << ax;
+            EXPECT_EQ(r.ax, DOS_ACCESSO_NEGATO) << nome << " " << std::hex << ax;
+        }
+    EXPECT_EQ(Leggi("FUORI"), "altrove");
     EXPECT_EQ(b.m.file.Aperti(), 0);
 }
 
@@ -105,6 +103,29 @@ TEST(ManiglieDos, IlSegnaleAttendeLaChiusura) {
     });
     EXPECT_EQ(u.stato, 128 + SIGTERM);
     EXPECT_EQ(Leggi("DATI.TXT"), "PRIMA");
+}
+
+// A signal while a DOS program writes the copy for the PC: the copy goes
+// at the program's next call, and the program ends at once with it, its
+// handle of the readings closed; the readings stay as they were.
+TEST(ManiglieDos, UnSegnaleDuranteLaCopiaLaToglie) {
+    Banco b;
+    Ospite o;
+    ScriviTutto("LETTURE.TXT", "[A1]\r\n[B2]\r\n");
+    ASSERT_FALSE(o.Chiama(b.m, 0x3D00, 0, 0, "LETTURE.TXT").cf);
+    RegistriDos r = o.Chiama(b.m, 0x3C00, 0, 0, "TMP.000");
+    ASSERT_FALSE(r.cf);
+    const uint16_t copia = r.ax;
+    EXPECT_EQ(o.Scrivi(b.m, copia, "A1\r\n").ax, 4);
+    b.terminale.segnale = SIGTERM;
+    Uscita u = b.Esegui([&] {
+        o.Scrivi(b.m, copia, "B2\r\n");
+        return 0;
+    });
+    EXPECT_EQ(u.stato, 128 + SIGTERM);
+    EXPECT_FALSE(Esiste("TMP.000"));
+    EXPECT_EQ(Leggi("LETTURE.TXT"), "[A1]\r\n[B2]\r\n");
+    EXPECT_EQ(b.m.file.Aperti(), 0);
 }
 
 // The readings aside under LETTURE.OK: a signal waits for the rename that

@@ -228,8 +228,9 @@ private:
         if (Prob(20)) {
             const char* const code[] = {"SENZA FINE", "LF\n", "C\rR\r\n",
                                         "\x1A"
-                                        "DOPO\r\n"};
-            byte += code[Caso(4)];
+                                        "DOPO\r\n",
+                                        "\x1A"};
+            byte += code[Caso(5)];
         }
         return byte;
     }

@@ -165,12 +165,26 @@ TEST(Record, UnCollegamentoNonVieneSeguito) {
     std::remove(fuori.c_str());
 }
 
-TEST(Record, RecordDietroUno1ANonSiContano) {
+// A readings file that ends in DOS's end-of-file mark (made elsewhere):
+// the records appended after it are counted, as those in front of it are.
+// A mark inside the file still ends what is counted.
+TEST(Record, Uno1AFinaleNonNascondeIRecord) {
     Banco b;
-    ScriviTutto("LETTURE.TXT", "A\r\n\x1A");
+    ScriviTutto("LETTURE.TXT", "AAA\r\n\x1A");
     Codice c("ABCDEFGH");
     ASSERT_TRUE(ScriviRecord(c.szBuffer));
-    EXPECT_EQ(Leggi("LETTURE.TXT"), "A\r\n\x1A" + RecordAbc());
+    ASSERT_TRUE(ScriviRecord(c.szBuffer));
+    EXPECT_EQ(Leggi("LETTURE.TXT"), "AAA\r\n" + RecordAbc() + RecordAbc());
+    EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 3);
+
+    ScriviTutto("LETTURE.TXT",
+                "A\r\n\x1A"
+                "B\r\n");
+    ASSERT_TRUE(ScriviRecord(c.szBuffer));
+    EXPECT_EQ(Leggi("LETTURE.TXT"),
+              "A\r\n\x1A"
+              "B\r\n" +
+                  RecordAbc());
     EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 1);
 }
 
@@ -183,7 +197,8 @@ TEST(Record, IlConteggioNonSiRiavvolgeOltre32767) {
 }
 
 // A record that fails anywhere leaves the file as it was, whether the file
-// was there or the append would have created it.
+// was there (its last 0x1A, taken away for the record, put back) or the
+// append would have created it.
 TEST(Record, AccodareCheFallisceNonLasciaNulla) {
     const long scritture = M90_RECORD_FISSO ? 15 : 9;  // the characters and the line end
     struct Caso {
@@ -191,27 +206,31 @@ TEST(Record, AccodareCheFallisceNonLasciaNulla) {
         FileGuasto::Operazione op;
         long chiamata;
     };
-    std::vector<Caso> casi = {{"open", FileGuasto::ApreAt, 1}, {"close", FileGuasto::Chiude, 1}};
+    std::vector<Caso> casi = {
+        {"open", FileGuasto::ApreAt, 1}, {"close", FileGuasto::Chiude, 1}, {"sync", FileGuasto::Sincronizza, 1}};
     for (long k = 1; k <= scritture; ++k) casi.push_back({"write", FileGuasto::Scrive, k});
-    for (bool esiste : {true, false}) {
+    const char* const prime[] = {"PRIMA\r\n", "PRIMA\r\n\x1A", nullptr};
+    for (const char* prima : prime) {
         for (const auto& caso : casi) {
             SCOPED_TRACE(std::string(caso.nome) + " " + std::to_string(caso.chiamata) +
-                         (esiste ? ", file present" : ", no file"));
+                         (!prima                     ? ", no file"
+                          : std::strchr(prima, 0x1A) ? ", ends in 0x1A"
+                                                     : ", file present"));
             FileGuasto guasto;
             guasto.Guasta(caso.op, caso.chiamata);
             Banco b(guasto);
-            if (esiste) ScriviTutto("LETTURE.TXT", "PRIMA\r\n");
+            if (prima) ScriviTutto("LETTURE.TXT", prima);
             Codice c("ABCDEFGH");
             EXPECT_FALSE(ScriviRecord(c.szBuffer));
             EXPECT_EQ(guasto.Falliti(caso.op), 1);
-            if (esiste)
-                EXPECT_EQ(Leggi("LETTURE.TXT"), "PRIMA\r\n");
+            if (prima)
+                EXPECT_EQ(Leggi("LETTURE.TXT"), prima);
             else
                 EXPECT_FALSE(Esiste("LETTURE.TXT"));
             EXPECT_EQ(b.m.file.Aperti(), 0);
             // The disk is sound again: the next record lands right behind.
             EXPECT_TRUE(ScriviRecord(c.szBuffer));
-            EXPECT_EQ(Leggi("LETTURE.TXT"), (esiste ? "PRIMA\r\n" : "") + RecordAbc());
+            EXPECT_EQ(Leggi("LETTURE.TXT"), (prima ? "PRIMA\r\n" : "") + RecordAbc());
         }
     }
     FileGuasto contatore;
@@ -244,17 +263,20 @@ TEST(Record, DiscoPienoNonLasciaMezzoRecordDaRadice) {
     std::string prima;
     while (prima.size() + 16 <= 4090) prima += "0123456789ABCD\r\n";
     prima += std::string(4090 - prima.size() - 2, 'Z') + "\r\n";
-    for (bool esiste : {true, false}) {
-        SCOPED_TRACE(esiste ? "file present" : "no file");
+    // The same with DOS's end-of-file mark behind it: the record takes it
+    // away, and the failed append puts it back.
+    for (const std::string& sulDisco : {prima, prima + "\x1A", std::string()}) {
+        const bool esiste = !sulDisco.empty();
+        SCOPED_TRACE(!esiste ? "no file" : sulDisco.back() == 0x1A ? "ends in 0x1A" : "file present");
         Banco b;
         DiscoPiccolo disco;
         if (!disco.montato) GTEST_SKIP() << "no small tmpfs for the full-disk case (" << disco.motivo << ")";
-        if (esiste) ScriviTutto("LETTURE.TXT", prima);
+        if (esiste) ScriviTutto("LETTURE.TXT", sulDisco);
         disco.Riempi();
         Codice c("ABCDEFGH");
         EXPECT_FALSE(ScriviRecord(c.szBuffer));
         if (esiste)
-            EXPECT_EQ(Leggi("LETTURE.TXT"), prima);
+            EXPECT_EQ(Leggi("LETTURE.TXT"), sulDisco);
         else
             EXPECT_FALSE(Esiste("LETTURE.TXT"));
         ASSERT_EQ(unlink("PIENO"), 0);

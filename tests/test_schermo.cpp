@@ -87,3 +87,65 @@ TEST(Schermo, Pagina16ColonneLasciaLeColonneASinistraScoperte) {
     for (int r = 1; r <= 7; ++r) EXPECT_EQ(b.Linea(r), "0123456789ABCDEFqrst") << r;
     EXPECT_EQ(b.Linea(8), "0123456789ABCDEpqrs ");
 }
+
+// The terminal's BIOS teletype (INT 10h 0Eh of a .COM program): the four
+// bytes it acts on, and every other one a character that wraps and scrolls
+// as the console's.
+TEST(Schermo, TelescriventeComeIlBios) {
+    struct Caso {
+        int colonna, riga;
+        const char* byte;
+        int colonnaDopo, rigaDopo;
+        const char* linea;  // the line the cursor started on, its first 6 columns
+    };
+    // clang-format off
+    const Caso casi[] = {
+        {3, 2, "A\x07" "B",  5, 2, "  AB  "},   // 07h: the beeper's, no cell
+        {3, 2, "AB\x08" "C", 5, 2, "  AC  "},   // 08h: back one column
+        {1, 2, "\x08" "A",   2, 2, "A     "},   // never past column 1
+        {3, 2, "AB\rC",      2, 2, "C AB  "},   // 0Dh: column 1
+        {3, 2, "A\nB",       5, 3, "  A   "},   // 0Ah: down, the column kept
+        {1, 2, "\x01\x1A",   3, 2, "\x01\x1A    "},
+    };
+    // clang-format on
+    for (const Caso& c : casi) {
+        Schermo s;
+        s.Posiziona(c.colonna, c.riga);
+        for (const char* p = c.byte; *p; ++p) s.Telescrivi(static_cast<unsigned char>(*p));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Linea(c.riga)), 6), c.linea) << c.byte;
+        EXPECT_EQ(s.Colonna(), c.colonnaDopo) << c.byte;
+        EXPECT_EQ(s.Riga(), c.rigaDopo) << c.byte;
+    }
+    // 0Ah on line 8 scrolls and keeps the column; so does column 20.
+    Schermo s;
+    s.Posiziona(1, 1);
+    s.Telescrivi('X');
+    s.Posiziona(4, 8);
+    s.Telescrivi('\n');
+    EXPECT_EQ(s.Linea(1)[0], ' ');
+    EXPECT_EQ(s.Colonna(), 4);
+    EXPECT_EQ(s.Riga(), 8);
+    s.Posiziona(20, 8);
+    s.Telescrivi('Z');
+    EXPECT_EQ(s.Linea(7)[19], 'Z');
+    EXPECT_EQ(s.Colonna(), 1);
+    EXPECT_EQ(s.Riga(), 8);
+}
+
+// INT 10h 09h and 0Ah: copies from the cursor, which stays; none past the
+// last cell.
+TEST(Schermo, CarattereFermoAlCursore) {
+    Schermo s;
+    s.Posiziona(19, 7);
+    s.ScriviFermo(0x07, 3);
+    EXPECT_EQ(s.Linea(7)[18], 0x07);
+    EXPECT_EQ(s.Linea(7)[19], 0x07);
+    EXPECT_EQ(s.Linea(8)[0], 0x07);
+    EXPECT_EQ(s.Linea(8)[1], ' ');
+    EXPECT_EQ(s.Colonna(), 19);
+    EXPECT_EQ(s.Riga(), 7);
+    s.Posiziona(20, 8);
+    s.ScriviFermo('Q', 5);
+    EXPECT_EQ(s.Linea(8)[19], 'Q');
+    EXPECT_EQ(s.Linea(1)[0], ' ');
+}

@@ -80,8 +80,9 @@ TEST(Segnali, DuranteIlTrasferimentoLeLettureTornanoAlLoroNome) {
     }
 }
 
-// A signal at each step before the transfer. Before the readings are put
-// aside the program ends at the next safe point, as anywhere else. Once they
+// A signal at each step before the transfer. During the copy the copy goes
+// and the program ends with its close; after it, the program ends at the
+// next safe point, as anywhere else. Once they
 // are aside, no server starts and the filtered copy is dropped rather than
 // given the readings' name, so that the last step can give it back to them.
 // A signal after the copy took that name leaves what a transfer that no PC
@@ -95,7 +96,7 @@ TEST(Segnali, PrimaDelTrasferimentoNessunServerELettureAlLoroPosto) {
         bool tmp;        // TMP.000 left: the whole filtered copy
     };
     const Caso casi[] = {
-        {"during the copy: ends at its close", Copia, Letture, "vecchie\r\n", true},
+        {"during the copy: the copy goes, the end comes with its close", Copia, Letture, "vecchie\r\n", false},
         {"at the removal of LETTURE.OK: ends right after it", Rimozione, Letture, nullptr, true},
         {"at the readings' rename to LETTURE.OK", Accantonamento, Letture, nullptr, false},
         {"once the copy is LETTURE.TXT: the copy no PC saw goes", Copiata, Letture, nullptr, false},
@@ -122,6 +123,31 @@ TEST(Segnali, PrimaDelTrasferimentoNessunServerELettureAlLoroPosto) {
         }
         EXPECT_EQ(b.m.file.Aperti(), 0);
     }
+}
+
+// A signal early in a long copy: the copy ends within a few thousand bytes
+// rather than at the end of the readings, and goes; the readings, and the
+// LETTURE.OK of an earlier transmission, stay as they were.
+TEST(Segnali, DuranteUnaCopiaLungaLaCopiaFinisceSubito) {
+    std::string letture;
+    for (int k = 0; k < 20000; ++k) letture += "[0001]8001234567\r\n";  // 360,000 bytes
+    FileGuasto file;
+    Banco b(file);
+    file.Annota(FileGuasto::Scrive);
+    file.dopo = [&b, &file](const FileGuasto::Chiamata&) {
+        if (file.Chiamate(FileGuasto::Scrive) == 100) b.terminale.segnale = SIGTERM;
+    };
+    PCFinto pc;
+    b.m.kermit = &pc;
+    ScriviTutto("LETTURE.TXT", letture);
+    ScriviTutto("LETTURE.OK", "vecchie\r\n");
+    EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Fine(128 + SIGTERM));
+    EXPECT_LE(file.Chiamate(FileGuasto::Scrive), 100 + 4096);
+    EXPECT_EQ(pc.chiamate, 0);
+    EXPECT_EQ(Leggi("LETTURE.TXT"), letture);
+    EXPECT_EQ(Leggi("LETTURE.OK"), "vecchie\r\n");
+    EXPECT_FALSE(Esiste("TMP.000"));
+    EXPECT_EQ(b.m.file.Aperti(), 0);
 }
 
 // Once the last step has been tried, signals end the program at safe points

@@ -120,6 +120,35 @@ TEST(ErroreFatale, LaCausaEQuellaDelServizio) {
     EXPECT_STREQ(b.m.causaFine, "LETTURE.TXT: cannot open for appending: Is a directory");
 }
 
+// The outcome of a transfer counts its readings in words: one reading,
+// any other number of readings.
+TEST(Avvisi, LeLettureDelloEsitoSonoContate) {
+    struct Caso {
+        Custodia::Esito esito;
+        const char* atteso;
+    };
+    Custodia::Esito uno, due, tenute, altro;
+    uno.copiaPresa = uno.copiaTolta = true;
+    uno.letture = 1;
+    due = uno;
+    due.letture = 2;
+    tenute.copiaPresa = true;
+    tenute.letture = 1;
+    altro.altro = "LETTURE.000";
+    altro.lettureAltro = 1;
+    const Caso casi[] = {
+        {uno, "Kermit: PC fetched 1 reading, copy removed"},
+        {due, "Kermit: PC fetched 2 readings, copy removed"},
+        {tenute, "Kermit: PC fetched 1 reading, copy left"},
+        {altro, "Kermit: PC fetched LETTURE.000 (1 reading)"},
+    };
+    for (const Caso& c : casi) {
+        Banco b;
+        b.m.custodia.Concluso(b.m, c.esito);
+        EXPECT_STREQ(b.m.avvisi.Evento(), c.atteso);
+    }
+}
+
 // A narrow status line keeps the words that decide what to do: the whole
 // port, the count, "removed" or "left"; what fits stays as it is.
 TEST(Avvisi, AccorciaTieneCioCheDecide) {
@@ -137,6 +166,7 @@ TEST(Avvisi, AccorciaTieneCioCheDecide) {
         {"Kermit: PC fetched 20000 readings, copy left", 24, "fetched 20000, copy left"},
         {"Kermit: PC fetched 20000 readings, copy left", 20, "fetched 20000, left"},
         {"Kermit: PC fetched LETTURE.000 (12 readings)", 30, "PC fetched LETTURE.000 (12)"},
+        {"Kermit: PC fetched 1 reading, copy removed", 30, "PC fetched 1, copy removed"},
         {"Kermit: refused a PC of user 65534", 20, "refused user 65534"},
         {"Kermit: 127.0.0.1:1649 in use", 24, "127.0.0.1:1649 in use"},
         {"Kermit: PC removed the copy unfetched", 24, "copy removed unfetched"},

@@ -24,6 +24,7 @@
 #include "FileGuasto.h"
 #include "PCFinto.h"
 #include "Pty.h"
+#include "HOST/PC/Disco.h"
 #include "HOST/PC/Kermit.h"
 #include "MAGAZ/Trasmissione.h"
 
@@ -238,9 +239,10 @@ struct Processo {
 struct CoppiaPty {
     std::string a, b;
     std::unique_ptr<Processo> socat;
-    explicit CoppiaPty(const std::string& cartella) : a(cartella + "/../pty-m90-a"), b(cartella + "/../pty-m90-b") {
-        a = std::filesystem::path(cartella).parent_path() / ("pty-a-" + std::to_string(getpid()));
-        b = std::filesystem::path(cartella).parent_path() / ("pty-b-" + std::to_string(getpid()));
+    explicit CoppiaPty(const std::string& cartella, int n = 0) {
+        const std::string nome = std::to_string(getpid()) + "-" + std::to_string(n);
+        a = std::filesystem::path(cartella).parent_path() / ("pty-a-" + nome);
+        b = std::filesystem::path(cartella).parent_path() / ("pty-b-" + nome);
         socat = std::make_unique<Processo>(
             std::vector<std::string>{"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
         for (int k = 0; k < 300 && !(Esiste(a) && Esiste(b)); ++k) usleep(10000);
@@ -251,6 +253,121 @@ struct CoppiaPty {
         std::remove(b.c_str());
     }
 };
+
+// ---- The lines' UUCP locks ----
+// C-Kermit locks a line it opens with /var/lock/LCK..NAME, NAME the last
+// part of the device's path with links followed, holding its pid: named
+// here by that rule, and each test checks that rule against C-Kermit itself
+// by seeing the live server's lock while it runs. A test looks only at the
+// locks of the lines it made.
+std::string BloccoDi(const std::string& linea) {
+    std::error_code e;
+    const auto reale = std::filesystem::canonical(linea, e);
+    return e ? std::string() : "/var/lock/LCK.." + reale.filename().string();
+}
+
+// The pid the lock of `linea` names, 0 when there is none.
+long PidDelBlocco(const std::string& linea) {
+    const std::string b = BloccoDi(linea);
+    return !b.empty() && Esiste(b) ? std::atol(Leggi(b).c_str()) : 0;
+}
+
+// A lock on a line the test has just made is not its own: what it says,
+// for the test to skip on, when it keeps the line (another run's process
+// holds that pty, or left a lock of another user on it). One of the test's
+// own user whose process is gone is no one's: CoppiaLibera clears it, as
+// the program does.
+bool Vivo(long pid) { return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+std::string BloccoAltrui(const std::string& linea) {
+    const std::string b = BloccoDi(linea);
+    struct stat st {};
+    if (b.empty() || lstat(b.c_str(), &st) != 0) return "";
+    const long pid = PidDelBlocco(linea);
+    const bool vivo = Vivo(pid);
+    if (!vivo && st.st_uid == geteuid()) return "";
+    return b + " of user " + std::to_string(st.st_uid) + " names " + (vivo ? "live" : "gone") + " PID " +
+           std::to_string(pid) + ": the line is not this test's to use";
+}
+
+// The parent of process `pid`, from the kernel; 0 when it is gone.
+long PadreDi(long pid) {
+    const std::string stato = Leggi("/proc/" + std::to_string(pid) + "/stat");
+    const size_t fine = stato.rfind(')');  // the name in brackets may hold anything
+    return fine == std::string::npos ? 0 : std::atol(stato.c_str() + fine + 4);
+}
+
+// Waits (a few seconds at most) until a child of the test's holds the
+// line's lock: the server has the line. Its pid, 0 when none came.
+long ServerSullaLinea(const std::string& linea) {
+    for (int k = 0; k < 500; ++k) {
+        const long pid = PidDelBlocco(linea);
+        if (pid > 0 && PadreDi(pid) == long(getpid())) return pid;
+        usleep(10000);
+    }
+    return 0;
+}
+
+// A pid that no process has now: a child's, waited for.
+long PidFinito() {
+    pid_t p = fork();
+    if (p == 0) _exit(0);
+    waitpid(p, nullptr, 0);
+    return long(p);
+}
+
+// A lock of the test's user on `linea` naming `pid`, as C-Kermit writes one.
+void ScriviBlocco(const std::string& linea, long pid) {
+    char testo[16];
+    std::snprintf(testo, sizeof testo, "%10ld\n", pid);
+    std::remove(BloccoDi(linea).c_str());  // a stale one of the test's user, read-only
+    ScriviTutto(BloccoDi(linea), testo);
+}
+
+// Neither end's lock stays once the test's Kermits have ended: the
+// terminal's server's (`server`, when known), the PC's Kermit's. A lock of
+// a live process other than the server is another run's, which took the
+// line's pty number meanwhile: not the test's to judge.
+void NessunBlocco(const CoppiaPty& p, long server = 0) {
+    for (const std::string& l : {p.a, p.b}) {
+        const long pid = PidDelBlocco(l);
+        if (pid && (pid == server || !Vivo(pid))) ADD_FAILURE() << BloccoDi(l) << " left, naming PID " << pid;
+    }
+}
+
+// Why the test may not use its pair: a lock on either end already.
+std::string BloccoAltrui(const CoppiaPty& p) {
+    std::string a = BloccoAltrui(p.a);
+    return a.empty() ? BloccoAltrui(p.b) : a;
+}
+
+// A pair whose ends no other process's lock keeps, out of a few: the pairs
+// found kept are held meanwhile, so that each try gets other pty numbers.
+// Null when socat made none (`perche` empty) or every one was kept
+// (`perche` says by what).
+std::unique_ptr<CoppiaPty> CoppiaLibera(const std::string& cartella, std::string& perche) {
+    std::vector<std::unique_ptr<CoppiaPty>> tenute;
+    for (int n = 0; n < 8; ++n) {
+        auto p = std::make_unique<CoppiaPty>(cartella, n);
+        perche.clear();
+        if (!Esiste(p->a) || !Esiste(p->b)) return nullptr;
+        perche = BloccoAltrui(*p);
+        if (perche.empty()) {
+            for (const std::string& l : {p->a, p->b})
+                if (PidDelBlocco(l)) std::remove(BloccoDi(l).c_str());
+            return p;
+        }
+        tenute.push_back(std::move(p));
+    }
+    return nullptr;
+}
+
+// The test's pair, or the test skips saying why none was free.
+#define COPPIA_LIBERA(pty, cartella)                       \
+    std::string perche_;                                   \
+    auto pty = CoppiaLibera(cartella, perche_);            \
+    if (!pty && !perche_.empty()) GTEST_SKIP() << perche_; \
+    ASSERT_TRUE(pty) << "socat made no pty pair"
 
 std::string LettureDiProva() {
     std::string r;
@@ -313,8 +430,10 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
     std::string sullaLinea;
     b.impostazioni.timeoutKermit = 10;
     if (GetParam().seriale) {
-        pty = std::make_unique<CoppiaPty>(b.cartella.percorso);
-        ASSERT_TRUE(Esiste(pty->a));
+        std::string perche;
+        pty = CoppiaLibera(b.cartella.percorso, perche);
+        if (!pty && !perche.empty()) GTEST_SKIP() << perche;
+        ASSERT_TRUE(pty) << "socat made no pty pair";
         b.impostazioni.lineaKermit = pty->a.c_str();
         b.impostazioni.velocitaKermit = 115200;
         sullaLinea = pty->b;
@@ -329,6 +448,7 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         int esito = -1;
         Trasmetti(b, false, pcDir, sullaLinea, esito);
         EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
+        if (pty) NessunBlocco(*pty);
         EXPECT_EQ(Prelevato(pcDir), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), R);
         EXPECT_FALSE(Esiste("LETTURE.OK"));
@@ -343,6 +463,7 @@ TEST_P(KermitVero, RetrieveEGetDannoLeDueRigheFinali) {
         int esito = -1;
         Trasmetti(b, true, pcDir, sullaLinea, esito);
         EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
+        if (pty) NessunBlocco(*pty);
         EXPECT_EQ(Prelevato(pcDir), F);
         EXPECT_EQ(Leggi("LETTURE.TXT"), F);
         EXPECT_EQ(Leggi("LETTURE.OK"), volta == 1 ? R : F);
@@ -540,12 +661,12 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
          "retrieve *", true,
          {{"LETTURE.TXT", CopiaF}, {"LETTURE.OK", LettureR}, {"LETTURE.000", Generazione(0)},
           {"LETTURE.003", Generazione(3)}},
-         {"ALTRO.DAT", "SEGRETO"}, {}},
+         {"ALTRO.DAT", "SEGRETO", ".m90-disco"}, {}},
         {"cancella la copia", "remote delete LETTURE.TXT", true, {}, {}, {}},
         {"cartella collegata fuori",
          "remote directory sub, remote directory sub/*, get sub/SEGRETO.TXT, remote directory, "
-         "get LETTURE.001, get LETTURE.002",
-         false, {{"LETTURE.001", Generazione(1)}, {"LETTURE.002", Generazione(2)}}, {"SEGRETO"},
+         "get LETTURE.001, get LETTURE.002, get .m90-disco.lock, remote delete .m90-disco.lock",
+         false, {{"LETTURE.001", Generazione(1)}, {"LETTURE.002", Generazione(2)}}, {"SEGRETO", ".m90-disco"},
          {"LETTURE.TXT", "LETTURE.003"}},
     };
     // clang-format on
@@ -566,6 +687,10 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
         // Left by a power cut in an earlier transfer: its folder, with
         // second names of the files.
         std::filesystem::create_directory(".kermit-AbC123");
+        // The disk's lock, as a running program holds it: no file of the PC's.
+        Disco disco;
+        char errore[160];
+        ASSERT_TRUE(disco.Prendi(errore, sizeof errore));
         std::filesystem::create_hard_link("LETTURE.TXT", ".kermit-AbC123/LETTURE.TXT");
         std::filesystem::create_hard_link("LETTURE.000", ".kermit-AbC123/LETTURE.000");
         for (const auto& [nome, dati] : delPC) ScriviTutto(pc + "/" + nome, dati);
@@ -581,7 +706,7 @@ TEST(KermitVero, IlPCPrendeSoloLeLettureENonScriveNulla) {
         EXPECT_EQ(Leggi(fuori + "/SEGRETO.TXT"), "segreto\r\n");
         EXPECT_FALSE(Esiste("NUOVO.DAT"));
         EXPECT_EQ(Estranei({"LETTURE.TXT", "LETTURE.OK", "LETTURE.000", "LETTURE.001", "LETTURE.002", "LETTURE.003",
-                            "ALTRO.DAT", "sub", ".kermit-link"}),
+                            "ALTRO.DAT", "sub", ".kermit-link", FileDelDisco}),
                   std::vector<std::string>{});
         for (const auto& [nome, dati] : a.alPC) EXPECT_EQ(Leggi(pc + "/" + nome), dati) << nome << "\n" << uscita;
         for (const auto& v : a.vietati) {
@@ -720,6 +845,143 @@ TEST(KermitVero, UnaLineaDiUnAltraSessioneNonVieneUsata) {
     EXPECT_EQ(Leggi("LETTURE.TXT"), LettureR);
     EXPECT_FALSE(Esiste("LETTURE.OK"));
     EXPECT_EQ(Estranei({"LETTURE.TXT"}), std::vector<std::string>{});
+}
+
+// A plain C-Kermit on the PC's end of the line, with the line's own
+// settings and then `comandi`.
+std::unique_ptr<Processo> KermitSullaLinea(const std::string& linea, const std::string& comandi) {
+    return std::make_unique<Processo>(std::vector<std::string>{
+        "kermit", "-Y", "-H", "-B", "-C",
+        "set modem type none, set line " + linea + ", set speed 115200, set carrier-watch off, set flow none, " +
+            comandi + ", exit"});
+}
+
+// Every way a transfer on a serial line ends leaves no lock of the line
+// behind: the server's on the terminal's end, the PC's Kermit's on the other.
+TEST(KermitVero, NessunaFineLasciaIlBloccoDellaLinea) {
+    struct Fine {
+        const char* nome;
+        long timeout;       // the server's, seconds
+        const char* esito;  // nullptr: not looked at
+        // What happens once the server holds the line.
+        std::function<void(BancoKermit&, const CoppiaPty&, std::unique_ptr<Processo>&)> poi;
+    };
+    // A table laid out by hand: one way of ending a line.
+    // clang-format off
+    const Fine fini[] = {
+        {"the server's timeout, no PC", 1, "Kermit: no PC came in 1 s", [](BancoKermit&, const CoppiaPty&, auto&) {}},
+        {"FINISH", 20, nullptr,
+         [](BancoKermit&, const CoppiaPty& p, auto& pc) { pc = KermitSullaLinea(p.b, "finish"); }},
+        {"the PC leaving, then the timeout", 3, nullptr,
+         [](BancoKermit&, const CoppiaPty& p, auto& pc) { pc = KermitSullaLinea(p.b, "get NOSUCH.TXT"); }},
+        {"Esc", 20, "Kermit: stopped by Esc",
+         [](BancoKermit& b, const CoppiaPty&, auto&) { b.terminale.Tasti({27}); }},
+        {"a signal to the program", 20, "Kermit: stopped by Esc",
+         [](BancoKermit& b, const CoppiaPty&, auto&) { b.terminale.segnale = SIGTERM; }},
+    };
+    // clang-format on
+    for (const Fine& f : fini) {
+        SCOPED_TRACE(f.nome);
+        BancoKermit b;
+        COPPIA_LIBERA(pty, b.cartella.percorso);
+        b.impostazioni.lineaKermit = pty->a.c_str();
+        b.impostazioni.velocitaKermit = 115200;
+        b.impostazioni.timeoutKermit = f.timeout;
+        KermitPC kermit(b.impostazioni);
+        b.m.kermit = &kermit;
+        ScriviTutto("LETTURE.TXT", LettureR);
+        std::unique_ptr<Processo> pc;
+        long server = 0;
+        b.terminale.Azione([&](Macchina&) {
+            server = ServerSullaLinea(pty->a);
+            f.poi(b, *pty, pc);
+        });
+        // A signal ends the program after the transfer.
+        Esegui(FiltraLetture);
+        b.m.kermit = nullptr;
+        if (pc) pc->Attendi();
+        EXPECT_GT(server, 0) << "no lock " << BloccoDi(pty->a) << " of the server while it ran";
+        if (f.esito) {
+            EXPECT_STREQ(b.m.avvisi.Evento(), f.esito);
+        }
+        NessunBlocco(*pty, server);
+    }
+}
+
+// A lock of the program's own user whose process is gone (the program was
+// killed, and its server with it) is cleared, and the transfer goes ahead.
+TEST(KermitVero, UnBloccoRimastoDelProprioUtenteVaEIlTrasferimentoRiesce) {
+    BancoKermit b;
+    COPPIA_LIBERA(pty, b.cartella.percorso);
+    const long morto = PidFinito();
+    ScriviBlocco(pty->a, morto);
+    ASSERT_EQ(PidDelBlocco(pty->a), morto);
+    b.impostazioni.lineaKermit = pty->a.c_str();
+    b.impostazioni.velocitaKermit = 115200;
+    b.impostazioni.timeoutKermit = 10;
+    const std::string R = LettureDiProva(), pcDir = b.cartella.percorso + "-pc";
+    std::filesystem::create_directory(pcDir);
+    ScriviTutto("LETTURE.TXT", R);
+    int esito = -1;
+    Trasmetti(b, false, pcDir, pty->b, esito);
+    EXPECT_EQ(esito, 0) << Leggi(pcDir + ".log");
+    EXPECT_EQ(Prelevato(pcDir), SenzaParentesi(R));
+    EXPECT_STREQ(b.m.avvisi.Evento(), "Kermit: PC fetched 300 readings, copy removed");
+    NessunBlocco(*pty);
+    std::filesystem::remove_all(pcDir);
+    std::remove((pcDir + ".log").c_str());
+}
+
+// A line whose lock names a live process is that process's: no server
+// starts, the readings get their name back, and the status line says who
+// holds the line. Its lock stays as it was.
+TEST(KermitVero, UnaLineaDiUnProcessoVivoNonVieneUsata) {
+    BancoKermit b;
+    COPPIA_LIBERA(pty, b.cartella.percorso);
+    Processo vivo({"sleep", "60"});
+    ASSERT_GT(vivo.pid, 0);
+    ScriviBlocco(pty->a, vivo.pid);
+    b.impostazioni.lineaKermit = pty->a.c_str();
+    b.impostazioni.timeoutKermit = 1;
+    KermitPC kermit(b.impostazioni);
+    b.m.kermit = &kermit;
+    ScriviTutto("LETTURE.TXT", LettureR);
+    FiltraLetture();
+    b.m.kermit = nullptr;
+    EXPECT_EQ(std::string(b.m.avvisi.Evento()), "Kermit: line in use by PID " + std::to_string(vivo.pid));
+    EXPECT_EQ(PidDelBlocco(pty->a), vivo.pid);
+    EXPECT_EQ(Leggi("LETTURE.TXT"), LettureR);
+    EXPECT_FALSE(Esiste("LETTURE.OK"));
+    EXPECT_EQ(Estranei({"LETTURE.TXT"}), std::vector<std::string>{});
+    std::remove(BloccoDi(pty->a).c_str());
+}
+
+// Another user's lock whose process is gone is that user's (or the
+// administrator's) to remove: it stays, no server takes the line (as root
+// C-Kermit would remove it), and the status line says whose it is.
+TEST(KermitVero, UnBloccoRimastoDiUnAltroUtenteRestaDaRadice) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's lock";
+    BancoKermit b;
+    COPPIA_LIBERA(pty, b.cartella.percorso);
+    const long morto = PidFinito();
+    const uid_t altro = 65533;
+    ScriviBlocco(pty->a, morto);
+    ASSERT_EQ(chown(BloccoDi(pty->a).c_str(), altro, altro), 0);
+    b.impostazioni.lineaKermit = pty->a.c_str();
+    b.impostazioni.timeoutKermit = 1;
+    KermitPC kermit(b.impostazioni);
+    b.m.kermit = &kermit;
+    ScriviTutto("LETTURE.TXT", LettureR);
+    FiltraLetture();
+    b.m.kermit = nullptr;
+    EXPECT_EQ(std::string(b.m.avvisi.Evento()),
+              "Kermit: line locked by user 65533 (PID " + std::to_string(morto) + " gone)");
+    struct stat st {};
+    EXPECT_EQ(lstat(BloccoDi(pty->a).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, altro);
+    EXPECT_EQ(PidDelBlocco(pty->a), morto);
+    EXPECT_EQ(Leggi("LETTURE.TXT"), LettureR);
+    std::remove(BloccoDi(pty->a).c_str());
 }
 
 TEST(KermitVero, SuUnDiscoPienoNienteArrivaAMetaDaRadice) {

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const bool conosciuto = !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "--version");
         if (argc > 2 || !conosciuto) {
-            std::fprintf(stderr, "%s: unknown argument '%.64s' (try --help)\n", Programma, argv[conosciuto ? 2 : 1]);
+            std::fprintf(stderr, "%s: unknown argument '%s' (try --help)\n", Programma,
+                         Mostrato(argv[conosciuto ? 2 : 1]).c_str());
             return 2;
         }
         if (!std::strcmp(argv[1], "--help")) {

@@ -16,6 +16,12 @@ int PostoPC::Avvia() {
         std::fprintf(stderr, "%s\n", errore);
         return 2;
     }
+    // Before anything is opened or drawn: a second program in the folder
+    // leaves the first one's screen, sound and lines alone.
+    if (!disco_.Prendi(errore, sizeof errore)) {
+        std::fprintf(stderr, "%s\n", errore);
+        return 2;
+    }
     cicalino_.Apri(impostazioni_.audio);
     terminale_.UsaCicalino(&cicalino_);
     m_.Aggiungi(&cicalino_);

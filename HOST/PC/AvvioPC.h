@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Cicalino.h"
+#include "Disco.h"
 #include "FileDosPosix.h"
 #include "Impostazioni.h"
 #include "Kermit.h"
@@ -15,8 +16,8 @@
 
 class PostoPC {
 public:
-    // Reads the settings, takes the PC's terminal, sets the lines up and
-    // installs the machine. 0 when it is ready; else the exit status (2),
+    // Reads the settings, takes the folder as the disk, takes the PC's
+    // terminal, sets the lines up and installs the machine. 0 when it is ready; else the exit status (2),
     // with one line on standard error and the PC's terminal as it was.
     int Avvia();
 
@@ -25,6 +26,7 @@ public:
 
 private:
     Impostazioni impostazioni_;
+    Disco disco_;
     FileDosPosix file_;
     OrologioPC orologio_;
     TerminalePC terminale_;

@@ -29,6 +29,8 @@ struct FileDos {
     int causa;        // errno of the first failure, 0 when none is known
     off_t lunghezza;  // of an appended file when it was opened
     bool chiudiRiga;  // its last line has no end: CR LF before the first byte
+    bool togliFine;   // the file ends in DOS's end-of-file mark: it goes before the first byte
+    bool fineTolta;   // it went: taking the append back puts it back
     // The stream's own buffer: stdio need not ask the file system for a
     // block size, the append makes no system call it does not need, and a
     // long read takes few calls.
@@ -126,10 +128,39 @@ void TogliAggiunta(const FileDos* f, int fd) {
         SincronizzaCartella();
         return;
     }
-    int d = fd >= 0 ? fd : open(f->nome, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    int d = fd >= 0 ? fd : open(f->nome, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (d < 0) return;
-    if (ftruncate(d, f->lunghezza) == 0) fsync(d);
+    // The end-of-file mark that the first byte took away comes back in the
+    // place it stood (an appending descriptor writes at the end, which the
+    // cut has just put there).
+    const off_t taglio = f->fineTolta ? f->lunghezza - 1 : f->lunghezza;
+    const char fineTesto = 0x1A;
+    if (ftruncate(d, taglio) == 0 && (!f->fineTolta || pwrite(d, &fineTesto, 1, taglio) == 1)) fsync(d);
     if (d != fd) close(d);
+}
+
+// The byte of the file at `dove`, or -1.
+int ByteA(int fd, off_t dove) {
+    unsigned char b;
+    return dove >= 0 && pread(fd, &b, 1, dove) == 1 ? b : -1;
+}
+
+// Before the first byte of an append, a 0x1A that ends the file goes, as
+// DOS's own C libraries take it away when they open a text file to append:
+// behind it no reader would see the record. Left where it is when the file
+// changed since the open (it is no longer the last byte). 0, or errno.
+int TogliFineTesto(FileDos* f) {
+    f->togliFine = false;
+    const int fd = fileno(f->flusso);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    if (st.st_size != f->lunghezza || ByteA(fd, f->lunghezza - 1) != 0x1A) return 0;
+    if (ftruncate(fd, f->lunghezza - 1) != 0) return errno;
+    f->fineTolta = true;
+    // The line before the mark ends before the record, as any last line does.
+    const int prima = ByteA(fd, f->lunghezza - 2);
+    f->chiudiRiga = prima >= 0 && prima != '\n' && prima != 0x1A;
+    return 0;
 }
 
 // Copies `n` bytes to `verso` less every CR; returns how many it wrote. The
@@ -188,10 +219,13 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     bool testo, scrive, accoda = false, nuovo = false;
     int flag;
     const char* modoStdio;
+    // Read through a link, a name would show the guest, or the logo, a file
+    // out of the folder (the environment of /proc/self, another user's
+    // file): a DOS disk has plain files only.
     if (!std::strcmp(modo, "rb")) {
-        testo = false, scrive = false, flag = O_RDONLY, modoStdio = "rb";
+        testo = false, scrive = false, flag = O_RDONLY | O_NOFOLLOW, modoStdio = "rb";
     } else if (!std::strcmp(modo, "rt")) {
-        testo = true, scrive = false, flag = O_RDONLY, modoStdio = "rb";
+        testo = true, scrive = false, flag = O_RDONLY | O_NOFOLLOW, modoStdio = "rb";
     } else if (!std::strcmp(modo, "wt")) {
         testo = true, scrive = true, nuovo = true, flag = O_WRONLY, modoStdio = "wb";
     } else if (!std::strcmp(modo, "at")) {
@@ -214,7 +248,8 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
         int errore = errno;
         struct stat st;
         if (nuovo && errore == EEXIST && lstat(nome, &st) == 0) errore = S_ISDIR(st.st_mode) ? EISDIR : 0;
-        if (nuovo && !errore)
+        if (errore == ELOOP) errore = 0;  // a link: no file of the disk either
+        if (!errore)
             std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
         else
             Fallito(nome, azione, errore);
@@ -248,8 +283,10 @@ FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
     // Not zeroed: the buffers are filled before they are read.
     FileDos* f = new FileDos;
     f->flusso = flusso, f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
-    // A DOS end-of-file mark ends the text itself, not a line: left as it is.
+    // A DOS end-of-file mark ends the text itself, not a line: it goes
+    // before the first byte, and the line in front of it is looked at then.
     f->chiudiRiga = ultimo != '\n' && ultimo != 0x1A;
+    f->togliFine = accoda && st.st_size > 0 && ultimo == 0x1A, f->fineTolta = false;
     f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = st.st_size;
     std::setvbuf(flusso, f->buffer, _IOFBF, sizeof f->buffer);
     std::memcpy(f->nome, nome, std::strlen(nome) + 1);  // a DOS name: 12 bytes at most
@@ -319,6 +356,14 @@ int FileDosPosix::LeggiBlocco(char* dati, int quanti, FileDos* f) {
 
 int FileDosPosix::ScriviCarattere(int c, FileDos* f) {
     if (!f->scrive) return -1;
+    if (f->togliFine && !f->errore) {
+        if (int errore = TogliFineTesto(f)) {
+            Fallito(f->nome, "cannot write", errore);
+            f->errore = true;
+            f->causa = errore;
+            return -1;
+        }
+    }
     unsigned char b = static_cast<unsigned char>(c);
     bool riga = f->chiudiRiga;
     f->chiudiRiga = false;
@@ -369,11 +414,26 @@ int FileDosPosix::Chiudi(FileDos* f) {
     return riuscito ? 0 : -1;
 }
 
+void FileDosPosix::Scarta(FileDos* f) {
+    if (f->flusso) {
+        if (f->scrive) {
+            __fpurge(f->flusso);
+            TogliAggiunta(f, fileno(f->flusso));
+        }
+        std::fclose(f->flusso);
+    } else {
+        close(f->fd);
+    }
+    delete f;
+    --aperti_;
+}
+
 FileDos* FileDosPosix::Maniglia(int fd, const char* nome, bool scrive) {
     FileDos* f = new FileDos;
     f->flusso = nullptr, f->fd = fd, f->posizione = 0;
     f->testo = false, f->scrive = scrive, f->accoda = false, f->creato = false;
     f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = 0, f->chiudiRiga = false;
+    f->togliFine = false, f->fineTolta = false;
     std::memcpy(f->nome, nome, std::strlen(nome) + 1);
     ++aperti_;
     return f;
@@ -405,16 +465,16 @@ FileDos* FileDosPosix::Crea(const char* nome, int& errore) {
     return Maniglia(fd, nome, true);
 }
 
-FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, bool soloPiano, int& errore) {
+FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
     if (!NomeAccettato(nome)) {
         errore = EINVAL;
         return nullptr;
     }
     const bool scrive = a != Accesso::Lettura;
     int flag = a == Accesso::Lettura ? O_RDONLY : a == Accesso::Scrittura ? O_WRONLY : O_RDWR;
-    // A link written through would carry the bytes out of the folder.
-    if (scrive || soloPiano) flag |= O_NOFOLLOW;
-    int fd = open(nome, flag | O_CLOEXEC | O_NONBLOCK);
+    // A link, written or read through, would carry the bytes out of the
+    // folder or into it from anywhere: refused as the streams refuse it.
+    int fd = open(nome, flag | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     const char* azione = scrive ? "cannot open for writing" : "cannot open for reading";
     if (fd < 0) {
         errore = errno == ELOOP ? EACCES : errno;

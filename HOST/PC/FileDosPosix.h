@@ -11,20 +11,24 @@ bool NomeDos(const char* nome);
 // the disk only with its folder.
 void SincronizzaCartella();
 
-// Files of the current folder on the PC, over buffered stdio.
+// Files of the current folder on the PC, over buffered stdio. Every open
+// takes a plain file only and never follows a link: a link, a folder, a
+// FIFO or a device under the name is refused, as no file of a DOS disk.
 //   "rb": bytes as stored.
 //   "rt": every CR dropped, the first 0x1A ends the data.
 //   "wt": a new file under the name, LF written as CR LF. What stood there,
 //         a file or a link, is dropped first, never written through.
-//   "at": created when missing, written at the end, LF as CR LF.
+//   "at": created when missing, written at the end, LF as CR LF; a 0x1A
+//         that is the file's last byte is taken away before the first byte
+//         written, as DOS's C libraries do, so that no reader stops short
+//         of what is appended.
 // The DOS handles are raw descriptors at a position of their own: created as
-// "wt" creates (never written through a link), opened only on a plain
-// file; closing one that could write syncs it to the disk.
+// "wt" creates (never written through a link); closing one that could write syncs it to the disk.
 // The end-of-file indicator is set by the read that met the end.
 // Closing a stream that wrote flushes it and syncs it to the disk; when any
 // write, the flush, the sync or the close failed, the close fails, and an
-// appended file is cut back to the length it had when it was opened (a file
-// that the append created is removed again).
+// appended file is cut back to what it was when it was opened, its last
+// 0x1A included (a file that the append created is removed again).
 class FileDosPosix : public ServizioFile {
 public:
     FileDos* Apri(const char* nome, const char* modo) override;
@@ -33,8 +37,9 @@ public:
     int ScriviCarattere(int c, FileDos* f) override;
     bool FineFile(FileDos* f) override;
     int Chiudi(FileDos* f) override;
+    void Scarta(FileDos* f) override;
     FileDos* Crea(const char* nome, int& errore) override;
-    FileDos* ApriManiglia(const char* nome, Accesso a, bool soloPiano, int& errore) override;
+    FileDos* ApriManiglia(const char* nome, Accesso a, int& errore) override;
     long LeggiA(FileDos* f, void* dati, long quanti) override;
     long ScriviA(FileDos* f, const void* dati, long quanti) override;
     long long Sposta(FileDos* f, long long scarto, int da) override;

@@ -35,8 +35,8 @@ bool PercorsoSemplice(const char* percorso) {
     return n > 0;
 }
 
-Mostrato::Mostrato(const char* valore) {
-    const size_t massimo = sizeof testo_ - 4;  // room for "..." and the zero byte
+void Mostra(const char* valore, char* verso, size_t spazio) {
+    const size_t massimo = spazio - 4;  // room for "..." and the zero byte
     size_t n = 0;
     for (const char* p = valore; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -56,14 +56,16 @@ Mostrato::Mostrato(const char* valore) {
         }
         const size_t lungo = std::strlen(pezzo);
         if (n + lungo > massimo) {
-            std::strcpy(testo_ + n, "...");
+            std::strcpy(verso + n, "...");
             return;
         }
-        std::memcpy(testo_ + n, pezzo, lungo);
+        std::memcpy(verso + n, pezzo, lungo);
         n += lungo;
     }
-    testo_[n] = 0;
+    verso[n] = 0;
 }
+
+Mostrato::Mostrato(const char* valore) { Mostra(valore, testo_, sizeof testo_); }
 
 namespace {
 

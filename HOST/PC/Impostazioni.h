@@ -54,6 +54,11 @@ const char* LineaOccupata(const char* percorso);
 // that no value reaches the terminal as a line end or a control sequence.
 // Bytes past ASCII too: to a terminal that is not in UTF-8, 0x9b is CSI.
 // Cut with "..." past 100 bytes, so that the reason after it stays in the line.
+// Mostrato's rule into a buffer of `spazio` bytes (at least 8), cut with "..."
+// where it would not fit: for a whole line of the program's own words that
+// may hold a name from outside.
+void Mostra(const char* valore, char* verso, size_t spazio);
+
 class Mostrato {
 public:
     explicit Mostrato(const char* valore);

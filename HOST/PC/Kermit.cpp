@@ -1,5 +1,6 @@
 #include "Kermit.h"
 
+#include "BloccoLinea.h"
 #include "Console.h"
 #include "Custodia.h"
 #include "FileDosPosix.h"
@@ -199,10 +200,13 @@ long long Posizione(pid_t pid, int fd) {
 //   half, and the PC is asked to wait twice a packet's time: a shorter wait
 //   sends again a packet that is only queued or still crossing, and the line
 //   carries it twice. Two seconds more for the ends' own delays.
-// - CR and LF, two of every reading's bytes, go bare: the line is raw with
-//   no flow control, 8-bit clean. The packets then end in RS (30), which
-//   stays prefixed; a PC that asks for CR would have its packets cut short
-//   by a bare one and must ask for RS too (SET RECEIVE END-OF-PACKET 30).
+// - Standard Kermit, so that any client takes the packets with its own
+//   defaults. LF, one of every reading's bytes, goes bare: the line is raw
+//   with no flow control, 8-bit clean, and plain C-Kermit and G-Kermit both
+//   take it. CR stays prefixed: every client ends its packets with CR
+//   unless told otherwise, and a bare one would cut them short; what goes
+//   bare is fixed here, before any client's Send-Init is seen. The packets
+//   end as the client asks.
 std::string PacchettiSeriali(long velocita) {
     const long long baud = velocita < 1200 ? 1200 : velocita > 230400 ? 230400 : velocita;
     const long long byte = baud / 10, finestra = 4;
@@ -211,8 +215,7 @@ std::string PacchettiSeriali(long velocita) {
     const long long attesaPC = (2 * lunghezza + byte - 1) / byte + 2;
     return "set send packet-length " + std::to_string(lunghezza) + ", set window " + std::to_string(finestra) +
            ", set send timeout " + std::to_string(attesaAck) + " fixed, set receive timeout " +
-           std::to_string(attesaPC) +
-           ", set control unprefixed 10 13, set send end-of-packet 30, set receive end-of-packet 30, ";
+           std::to_string(attesaPC) + ", set control unprefixed 10, ";
 }
 
 }  // namespace
@@ -456,8 +459,7 @@ bool KermitPC::Avvia(Macchina& m, int connessione) {
     fineFiglio_ = int(syscall(SYS_pidfd_open, pid, 0));
     if (fineFiglio_ < 0) {
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        figlio_ = -1;
+        Finito(true);
         close(resoconto_);
         resoconto_ = -1;
         return false;
@@ -556,6 +558,10 @@ void KermitPC::Riga(Macchina& m, char* riga) {
         inviando_ = inviaCopia_ = false;
     } else if (!std::strncmp(riga, " deleted ", 9)) {
         m.avvisi.Attivita("Kermit: %s removed", NomeSemplice(riga + 9));
+    } else if (!std::strncmp(riga, "Locked by process ", 18)) {
+        // Taken by another process between the look at its lock and the
+        // server's open.
+        occupataDa_ = std::atol(riga + 18);
     } else if (!std::strncmp(riga, "Protocol Error: ", 16)) {
         inviando_ = false;
         m.avvisi.Attivita("Kermit: %s", riga + 16);
@@ -591,17 +597,43 @@ void KermitPC::Esito(Macchina& m, bool interrotto) {
     e.lettureAltro = lettureAltro_;
     e.programma = NomeSemplice(programma_);
     e.attesa = timeout_;
+    e.occupataDa = occupataDa_;
+    e.utenteBlocco = utenteBlocco_;
     m.custodia.Concluso(m, e);
 }
 
-bool KermitPC::Finito() {
+bool KermitPC::Finito(bool aspetta) {
     if (figlio_ <= 0) return true;
+    // Ended but not yet waited for, the server keeps its pid: the lock that
+    // names it is the server's own, and goes now.
+    siginfo_t fine{};
+    int r;
+    while ((r = waitid(P_PID, id_t(figlio_), &fine, WEXITED | WNOWAIT | (aspetta ? 0 : WNOHANG))) != 0 &&
+           errno == EINTR) {
+    }
+    if (r == 0 && fine.si_pid == 0) return false;
+    if (r == 0) TogliBlocco(blocco_, figlio_);
     int stato = 0;
-    pid_t r = waitpid(figlio_, &stato, WNOHANG);
-    if (r == 0) return false;
-    uscita_ = r == figlio_ && WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
+    pid_t atteso;
+    while ((atteso = waitpid(figlio_, &stato, 0)) < 0 && errno == EINTR) {
+    }
+    uscita_ = atteso == figlio_ && WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
     Dimentica();
     return true;
+}
+
+bool KermitPC::LineaLibera() {
+    if (!PercorsoBlocco(linea_, blocco_, sizeof blocco_)) return true;  // the server's open says why
+    Blocco b = LeggiBlocco(blocco_);
+    if (!b.presente || !b.pid) return true;
+    if (!b.vivo && b.utente == geteuid()) {
+        // Left by a server that had no time to end (the program was killed).
+        TogliBlocco(blocco_, b.pid);
+        return true;
+    }
+    occupataDa_ = b.pid;
+    if (!b.vivo) utenteBlocco_ = long(b.utente);
+    return false;
 }
 
 void KermitPC::Dimentica() {
@@ -627,8 +659,7 @@ void KermitPC::Ferma(Macchina* m) {
         if (figlio_ <= 0) return;
     }
     kill(figlio_, SIGKILL);
-    waitpid(figlio_, nullptr, 0);
-    Dimentica();
+    Finito(true);
 }
 
 void KermitPC::Accetta(Macchina& m) {
@@ -661,6 +692,9 @@ void KermitPC::Trasferisci(Macchina& m) {
     connesso_ = copiaPresa_ = pcTolse_ = copiaTolta_ = inviando_ = inviaCopia_ = false;
     letture_ = lettureAltro_ = 0;
     altroPreso_[0] = 0;
+    blocco_[0] = 0;
+    occupataDa_ = 0;
+    utenteBlocco_ = -1;
     // The line named at start may have become another session's terminal
     // since (a reused pty): its keys would be the server's packets, and the
     // server's raw mode that window's.
@@ -668,6 +702,13 @@ void KermitPC::Trasferisci(Macchina& m) {
         if (const char* perche = LineaOccupata(linea_)) {
             m.custodia.NonOfferta(m);
             m.avvisi.Evento("Kermit: %s: %s", linea_, perche);
+            return;
+        }
+        // Another process's lock: C-Kermit would refuse the line only after
+        // its start, in words the status line does not show.
+        if (!LineaLibera()) {
+            m.custodia.NonOfferta(m);
+            Esito(m, false);
             return;
         }
     }

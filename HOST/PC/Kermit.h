@@ -42,7 +42,13 @@ private:
     void Accetta(Macchina& m);
     void Leggi(Macchina& m);
     bool Avvia(Macchina& m, int connessione);
-    bool Finito();
+    // Whether the server has ended (waited for it with `aspetta`): then its
+    // lock goes, and its pid with it.
+    bool Finito(bool aspetta = false);
+    // Whether the line's lock lets a server take it: a lock of the
+    // program's user whose process is gone goes; one whose process lives,
+    // or another user's, keeps the line, and is the transfer's outcome.
+    bool LineaLibera();
     // The server has been waited for: its pid and pidfd go.
     void Dimentica();
     // Stops the server: asked to end, then killed when it has not within a
@@ -76,6 +82,9 @@ private:
     long long prossimoPasso_ = -1;  // while a file goes out: the next look at its progress
     bool fallito_ = false;          // a PC connected but no server could be started
     int uscita_ = 0;                // the server's exit status, once it has ended
+    char blocco_[320] = {};         // the line's UUCP lock (BloccoLinea.h), while a server may take it
+    long occupataDa_ = 0;           // the line's lock named this process instead
+    long utenteBlocco_ = -1;        // and, when that process was gone, this other user owned it
     char riga_[256] = {};
     size_t lunghezza_ = 0;
     char file_[64] = {};

@@ -16,6 +16,7 @@
 #include "Caratteri.h"
 #include "Cicalino.h"
 #include "Console.h"
+#include "Impostazioni.h"
 #include "Sessione.h"
 
 // ---------------------------------------------------------------------------
@@ -47,9 +48,28 @@ void TerminalePC::Termina(const Macchina& m, int stato) {
         std::fputc('\n', stdout);
     }
     std::fflush(stdout);
+    // DOS's string output, as text of this terminal: its line ends, and
+    // the other control bytes shown, never sent.
+    for (size_t k = 0; k < m.testoDosLungo; ++k) {
+        const unsigned char c = m.testoDos[k];
+        if (c == '\r') continue;
+        if (c == '\n' || c == '\t')
+            std::fputc(c, stderr);
+        else if (c < 0x20 || c == 0x7F)
+            std::fprintf(stderr, "\\x%02X", c);
+        else if (utf8_)
+            std::fputs(Cp437Utf8(c), stderr);
+        else
+            std::fputc(Cp437Ascii(c), stderr);
+    }
     // The fatal file error's page tells the operator to leave; the PC's
-    // standard error tells why.
-    if (m.causaFine && *m.causaFine) std::fprintf(stderr, "%s\n", m.causaFine);
+    // standard error tells why. Escaped: the line may name what came from
+    // outside (a file name a guest gave, the .COM's own name).
+    if (m.causaFine && *m.causaFine) {
+        char riga[1024];
+        Mostra(m.causaFine, riga, sizeof riga);
+        std::fprintf(stderr, "%s\n", riga);
+    }
     std::exit(stato);
 }
 

@@ -67,12 +67,18 @@ int Scrivi(int maniglia, const void* dati, int quanti, int& scritti) {
     if (a->second.accesso == 0) return 5;
     std::string& f = d.file[a->second.nome];
     size_t da = size_t(a->second.posizione);
+    // Only what the file grows by takes room, and a cut gives it back.
+    const long cresce = std::max<long>(0, long(da) + quanti - long(f.size()));
     if (quanti == 0) {
+        if (d.spazio >= 0 && f.size() > da) d.spazio += long(f.size() - da);
         f.resize(da);
         return 0;
     }
     if (d.erroreScrittura) return d.erroreScrittura;
-    if (d.spazio >= 0) quanti = int(std::min<long>(quanti, d.spazio)), d.spazio -= quanti;
+    if (d.spazio >= 0) {
+        if (cresce > d.spazio) quanti = int(std::max<long>(0, quanti - (cresce - d.spazio)));
+        d.spazio -= std::max<long>(0, long(da) + quanti - long(f.size()));
+    }
     if (f.size() < da + size_t(quanti)) f.resize(da + size_t(quanti));
     f.replace(da, size_t(quanti), static_cast<const char*>(dati), size_t(quanti));
     a->second.posizione += quanti;

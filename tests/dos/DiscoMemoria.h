@@ -8,8 +8,9 @@
 
 struct DiscoMemoria {
     std::map<std::string, std::string> file;
-    // Bytes the disk still takes; a write beyond them is cut short, as DOS
-    // reports a full disk (fewer bytes written, no error). -1: no limit.
+    // Bytes the disk still takes; a write that would grow a file beyond them
+    // is cut short, as DOS reports a full disk (fewer bytes written, no
+    // error), and a cut gives its bytes back. -1: no limit.
     long spazio = -1;
     int erroreScrittura = 0;  // a DOS error code every write gives, 0: none
     bool chiusuraFallisce = false;

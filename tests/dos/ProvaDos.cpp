@@ -159,7 +159,7 @@ int main() {
     Scrivi("DUE.TXT", "at", "X\n");
     Scrivi("DUE.TXT", "at", "Y\n");
     Leggi("DUE.TXT", "rb");
-    // A foreign last line gets its end first; a last 0x1A does not.
+    // A foreign last line gets its end first; a last 0x1A is taken away.
     Scrivi("TRE.TXT", "wt", "riga");
     Scrivi("TRE.TXT", "at", "Z\n");
     Leggi("TRE.TXT", "rb");

@@ -201,6 +201,45 @@ int main() {
     if (!r.cf) Dos(0x3E00, r.ax);
     return 0;
 }
+#elif defined(PROVA_COLLEGA)
+// Links planted in the folder (LNK.TXT to M90's own environment, LOGO2.MAT
+// to a file outside): no open, for reading or writing, goes through one,
+// and each says "access denied"; the plain file beside them opens. The
+// status is the first step that went otherwise (0: none).
+namespace {
+char dati[8];
+int Passi() {
+    const char lnk[] = "LNK.TXT", logo[] = "LOGO2.MAT", piano[] = "PIANO.TXT";
+    const char* const nomi[] = {lnk, logo};
+    const uint16_t modi[] = {0x3D00, 0x3D01, 0x3D02};
+    int passo = 0;
+    for (const char* nome : nomi)
+        for (uint16_t ax : modi) {
+            ++passo;
+            R r = Dos(ax, 0, 0, Offset(nome));
+            if (!r.cf || r.ax != 5) return passo;
+        }
+    R r = Dos(0x3D00, 0, 0, Offset(piano));
+    if (r.cf) return 7;
+    const uint16_t h = r.ax;
+    r = Dos(0x3F00, h, 5, Offset(dati));
+    if (r.cf || r.ax != 5 || !Uguali(dati, "PIANO", 5)) return 8;
+    if (Dos(0x3E00, h).cf) return 9;
+    return 0;
+}
+}  // namespace
+
+int main() {
+    int passo = Passi();
+    Posiziona(1, 1);
+    if (passo == 0) {
+        Scrivi("COLLEGA OK");
+    } else {
+        Scrivi("PASSO ");
+        ScriviNumero(unsigned(passo), 2);
+    }
+    return passo;
+}
 #else
 #error "one PROVA_* per program"
 #endif

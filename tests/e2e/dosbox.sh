@@ -8,7 +8,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 sorgenti=$(cd "$2" && pwd)
 prova_com=$build/dos/PROVADOS.COM
-[ -f "$prova_com" ] || { echo "SKIP: $prova_com not built (g++-multilib)"; exit 77; }
+[ -f "$prova_com" ] && [ -f "$build/dos/TSEGMENT.COM" ] || { echo "SKIP: $prova_com not built (g++-multilib)"; exit 77; }
 command -v dosbox >/dev/null || { echo "SKIP: no dosbox"; exit 77; }
 cartella=$(mktemp -d /tmp/m90-e2e-dosbox-XXXXXX)
 trap 'rm -rf "$cartella"' EXIT
@@ -17,8 +17,13 @@ trap 'rm -rf "$cartella"' EXIT
 # starts it and turns its exit status into a file (DOS's only way out).
 mkdir -p "$cartella/c" "$cartella/d" "$cartella/casa" "$cartella/atteso"
 cp "$prova_com" "$cartella/c/PROVADOS.COM"
+# Then, from D:, TSEGMENT.COM (tests/dos/Segmenti.cpp): the segments a call
+# of the runtime loads, its status 40 when they are right.
+cp "$build/dos/TSEGMENT.COM" "$cartella/d/TSEGMENT.COM"
 printf '%s\r\n' '@ECHO OFF' 'PROVADOS.COM' 'IF ERRORLEVEL 38 GOTO ALTRO' 'IF ERRORLEVEL 37 GOTO GIUSTO' \
-  ':ALTRO' 'ECHO other>D:\STATO.TXT' 'GOTO FINE' ':GIUSTO' 'ECHO 37>D:\STATO.TXT' ':FINE' 'EXIT' >"$cartella/d/ESEGUI.BAT"
+  ':ALTRO' 'ECHO other>D:\STATO.TXT' 'GOTO FINE' ':GIUSTO' 'ECHO 37>D:\STATO.TXT' ':FINE' \
+  'D:\TSEGMENT.COM' 'IF ERRORLEVEL 41 GOTO SALTRO' 'IF ERRORLEVEL 40 GOTO SGIUSTO' \
+  ':SALTRO' 'ECHO other>D:\SEGMENTI.TXT' 'GOTO SFINE' ':SGIUSTO' 'ECHO 40>D:\SEGMENTI.TXT' ':SFINE' 'EXIT' >"$cartella/d/ESEGUI.BAT"
 # A configuration of its own: no sound, no mouse, the CPU as fast as it goes.
 cat >"$cartella/dosbox.conf" <<'CONF'
 [sdl]
@@ -51,13 +56,15 @@ HOME="$cartella/casa" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   </dev/null >"$cartella/dosbox.log" 2>&1 || { echo "FAIL: dosbox did not run"; cat "$cartella/dosbox.log"; exit 1; }
 [ -f "$cartella/d/STATO.TXT" ] || { echo "FAIL: DOSBox never came back from PROVADOS.COM"; cat "$cartella/dosbox.log"; exit 1; }
 [ "$(tr -d '\r\n' <"$cartella/d/STATO.TXT")" = 37 ] || { echo "FAIL: exit status under DOSBox: $(cat "$cartella/d/STATO.TXT")"; exit 1; }
+[ "$(tr -d '\r\n' <"$cartella/d/SEGMENTI.TXT" 2>/dev/null)" = 40 ] || { echo "FAIL: under DOSBox a call with DS and ES unset did not get the program's segment: $(cat "$cartella/d/SEGMENTI.TXT" 2>&1)"; exit 1; }
+echo "ok: under DOSBox a call that leaves DS and ES unset reaches the interrupt with the program's segment"
 
 # What DOS's rules give: the files as bytes, the results one line per check.
 atteso=$cartella/atteso
 cp "$prova_com" "$atteso/PROVADOS.COM"
 printf 'X\r\nY\r\n' >"$atteso/CIN.TXT"
 printf 'riga\r\nZ\r\n' >"$atteso/TRE.TXT"
-printf 'a\r\n\x1Ab\r\n' >"$atteso/QUA.TXT"
+printf 'a\r\nb\r\n' >"$atteso/QUA.TXT"
 printf '0123' >"$atteso/SETTE.TXT"
 { for k in $(seq 300); do printf '0123456789\r\n'; done; printf 'ultima\r\n'; } >"$atteso/LUNGO.TXT"
 sed 's/$/\r/' >"$atteso/RISULT.TXT" <<'RISULT'
@@ -74,8 +81,8 @@ at TRE.TXT closed: 0
 rb TRE.TXT: riga\r\nZ\r\n |end, closed: 0
 wt QUA.TXT closed: 0
 at QUA.TXT closed: 0
-rb QUA.TXT: a\r\n^Zb\r\n |end, closed: 0
-rt QUA.TXT: a\n |end, closed: 0
+rb QUA.TXT: a\r\nb\r\n |end, closed: 0
+rt QUA.TXT: a\nb\n |end, closed: 0
 wt LUNGO.TXT closed: 0
 at LUNGO.TXT closed: 0
 LUNGO.TXT bytes: 3307
@@ -133,5 +140,6 @@ tmux_inizio dosbox pulisci
 tm new-session -d -s m90 -x 80 -y 24 "cd '$cartella/m90' && '$build/M90' PROVADOS.COM 2>'$cartella/m90.log'; echo \$? >'$cartella/stato'"
 stato=$(uscita "$cartella/stato" 30)
 [ "$stato" -eq 37 ] || { echo "FAIL: exit status under M90: $stato"; cat "$cartella/m90.log"; exit 1; }
-diff -r "$cartella/c" "$cartella/m90" || { echo "FAIL: M90 and DOSBox leave different files"; exit 1; }
+# Beside them the PC's lock of the folder (no file of the DOS disk).
+diff -r -x .m90-disco.lock "$cartella/c" "$cartella/m90" || { echo "FAIL: M90 and DOSBox leave different files"; exit 1; }
 echo "ok: M90 leaves the bytes DOSBox leaves, and the same exit status"

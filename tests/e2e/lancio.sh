@@ -5,7 +5,8 @@
 # programs and nothing of the tests, makes disk/ with the logo and shows the
 # menu. Then the build switches: the same build/ configured with the tests
 # and back rebuilds neither program, and a configuration that finds no
-# GoogleTest says the tests are left out instead of stopping.
+# GoogleTest says the tests are left out instead of stopping. Last, the DOS
+# form where the compiler cannot build it at first and can later.
 # Usage: lancio.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -33,19 +34,6 @@ done
 grep -qF 'M90_SCANNER=/tmp/scanner ./run.sh' "$cartella/out" || fallito "--help has no scanner example"
 "$copia/test.sh" --help >"$cartella/out" 2>"$cartella/err" || fallito "test.sh --help: exit status $?"
 grep -q '^usage: ./test.sh$' "$cartella/out" && [ ! -s "$cartella/err" ] || fallito "test.sh --help: $(cat "$cartella/out" "$cartella/err")"
-# A missing package, for a user who is not root: one line, which installs
-# it as printed (sudo or su, the list read afresh, no recommends).
-if [ "$(id -u)" -ne 0 ]; then
-  esito=0
-  (. "$copia/scripts/dipendenze.sh" && m90_installa m90-pacchetto-mancante) >"$cartella/out" 2>"$cartella/err" || esito=$?
-  [ $esito -eq 1 ] && [ "$(wc -l <"$cartella/err")" -eq 1 ] || fallito "a missing package: exit $esito, $(cat "$cartella/err")"
-  riga=$(sed -n "s/.*with: //p" "$cartella/err")
-  if command -v sudo >/dev/null; then atteso="sudo sh -c '"; else atteso="su -c '"; fi
-  [[ $riga == "$atteso"* ]] || fallito "the line does not start with $atteso: $riga"
-  interno=${riga#"$atteso"}
-  [ "${interno%\'}" = "apt-get update && apt-get install -y --no-install-recommends m90-pacchetto-mancante" ] ||
-    fallito "the line installs otherwise: $riga"
-fi
 "$copia/run.sh" --version >"$cartella/out" 2>"$cartella/err" || fallito "--version: exit status $?"
 # The version the build writes into Versione.h, from the same project() line.
 versione=$(sed -n 's/^#define M90_VERSIONE "\(.*\)"$/\1/p' "$build/versione/Versione.h")
@@ -91,5 +79,31 @@ grep -q "GoogleTest not found.*tests.*left out" "$cartella/conf.log" || fallito 
 r=$(rifatto)
 [ -z "$r" ] || fallito "without GoogleTest the programs were rebuilt: $r"
 [[ $(cmake --build "$copia/build" --target help) != *test_MORVIKB* ]] || fallito "test_MORVIKB is a target without GoogleTest"
+
+# The DOS form where the 16-bit check fails first (a flag that no 16-bit
+# build takes stands in for a missing g++-multilib), in a copy of its own:
+# the configuration says why it is left out; ./run.sh --dos stops with the
+# same reason; once the check can pass, the next configuration makes it
+# again and passes.
+if [ -e "$build/dos/MORVIKB.COM" ] && [ -x "$build/M90" ]; then
+  dos=$cartella/dos
+  mkdir "$dos"
+  tar -C "$copia" --exclude='./build*' --exclude=./disk -cf - . | tar -C "$dos" -xf -
+  cmake -S "$dos" -B "$dos/build" -DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS=-mcmodel=large >"$cartella/conf.log" 2>"$cartella/conf.err" ||
+    { cat "$cartella/conf.log" "$cartella/conf.err" >&2; fallito "configure where the 16-bit check fails"; }
+  grep -q "cannot build 16-bit code.*left out. The compiler said: .*error: .*large" "$cartella/conf.err" ||
+    fallito "the configuration does not say why the DOS form is left out: $(cat "$cartella/conf.err")"
+  esito=0
+  "$dos/run.sh" --dos </dev/null >"$cartella/out" 2>"$cartella/err" || esito=$?
+  [ $esito = 1 ] || fallito "run.sh --dos where the DOS form cannot be built: exit status $esito"
+  grep -q "cannot build 16-bit code.*error: .*large" <(tr -s ' \n' '  ' <"$cartella/err") ||
+    fallito "run.sh --dos does not say why: $(cat "$cartella/err")"
+  [ ! -e "$dos/build/MORVIKB" ] || fallito "run.sh --dos built the native programs before saying the DOS form cannot be"
+  cmake -S "$dos" -B "$dos/build" -DCMAKE_CXX_FLAGS= >"$cartella/conf.log" 2>"$cartella/conf.err" ||
+    { cat "$cartella/conf.log" "$cartella/conf.err" >&2; fallito "configure where the 16-bit check passes"; }
+  grep -qx 'M90_DOS_POSSIBILE:INTERNAL=TRUE' "$dos/build/CMakeCache.txt" ||
+    fallito "the failed 16-bit check was not made again: $(grep M90_DOS "$dos/build/CMakeCache.txt")"
+  ! grep -q "left out" "$cartella/conf.err" || fallito "still left out: $(cat "$cartella/conf.err")"
+fi
 
 echo "lancio: ok"

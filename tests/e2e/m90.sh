@@ -25,15 +25,21 @@ fallito() {
   exit 1
 }
 # Runs M90 with the arguments in a fresh 80 x 24 terminal, in a fresh
-# folder $cartella/d; the terminal's settings are kept before and after.
-avvia() {
+# folder $cartella/d that the command $1 has prepared; the terminal's
+# settings are kept before and after.
+avvia_in() {
+  local prepara=$1
+  shift
   tmux_nuova
   rm -rf "$cartella/d"
   mkdir "$cartella/d"
+  "$prepara"
+  if [ -n "${seme:-}" ]; then cp -r "$seme"/. "$cartella/d/"; fi
   { echo 'echo $$ >pid'; printf 'exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 M90_AUDIO=none'; printf ' %q' "$build/M90" "$@"; echo; } >"$cartella/caso.sh"
   tm new-session -d -s m90 -x 80 -y 24 \
     "cd '$cartella/d' && stty -g >../stty0; sh ../caso.sh 2>err; echo \$? >rc.new; stty -g >../stty1; mv rc.new rc; sleep 60"
 }
+avvia() { avvia_in true "$@"; }
 # The program ended with status $2 and the terminal as it was.
 finito() {
   local come=$1 stato=$2
@@ -48,7 +54,7 @@ ip_di() {
 # The command line: --help and --version on standard output, anything else
 # one line on standard error and status 2.
 "$build/M90" --help >"$cartella/out" 2>"$cartella/err" || fallito "--help: exit status $?"
-grep -q '^usage: M90 FILE.COM | --help | --version$' "$cartella/out" && [ ! -s "$cartella/err" ] || fallito "--help: $(cat "$cartella/out" "$cartella/err")"
+grep -q '^usage: M90 \[OPTION\]... FILE.COM | --help | --version$' "$cartella/out" && [ ! -s "$cartella/err" ] || fallito "--help: $(cat "$cartella/out" "$cartella/err")"
 versione=$(sed -n 's/^#define M90_VERSIONE "\(.*\)"$/\1/p' "$build/versione/Versione.h")
 [ "$("$build/M90" --version)" = "M90 (M90) $versione" ] || fallito "--version: $("$build/M90" --version)"
 for argomenti in "" "-x" "--help --version" "$dos/TFILE.COM altro"; do
@@ -122,6 +128,20 @@ aspetta "FILE OK"
 [ "$(ls "$cartella/d" | grep -v '^err$\|^rc$\|^pid$' | tr '\n' ' ')" = "NUOVO.TXT " ] || fallito "the folder: $(ls "$cartella/d")"
 [ "$(cat "$cartella/d/NUOVO.TXT")" = ABCD ] || fallito "NUOVO.TXT: $(cat "$cartella/d/NUOVO.TXT")"
 
+# Links planted in the folder: the guest opens none of them, not M90's own
+# environment, not a file outside the folder under the logo's name.
+collegamenti() {
+  printf 'FUORI' >"$cartella/fuori"
+  printf 'PIANO' >"$cartella/d/PIANO.TXT"
+  ln -s /proc/self/environ "$cartella/d/LNK.TXT"
+  ln -s ../fuori "$cartella/d/LOGO2.MAT"
+}
+avvia_in collegamenti "$dos/TCOLLEGA.COM"
+finito "the links" 0
+aspetta "COLLEGA OK"
+[ "$(cat "$cartella/fuori")" = FUORI ] && [ -L "$cartella/d/LNK.TXT" ] && [ -L "$cartella/d/LOGO2.MAT" ] ||
+  fallito "a link or what it points at changed"
+
 # A signal while the program computes, calling nothing: it ends, 128 + N.
 for segnale in TERM HUP INT; do
   avvia "$dos/TCALCOLA.COM"
@@ -139,4 +159,65 @@ tasti x
 finito "SIGTERM with a handle open" 143
 [ "$(cat "$cartella/d/APERTO.TXT")" = PRIMADOPO ] || fallito "APERTO.TXT: $(cat "$cartella/d/APERTO.TXT")"
 [ ! -e "$cartella/d/DOPO.TXT" ] || fallito "the program went on past the close"
+# The programs in a smaller block than DOS gives at most: with less than
+# they need (code, data and 4 KiB of stack, as their link says), one line
+# on the screen and again on standard error, status 1, nothing written;
+# with enough, the stack at the block's top (past it nothing is mapped).
+avvia --memory 4 "$dos/MORVIKB.COM"
+finito "MORVIKB.COM in 4 KiB" 2
+grep -q "^M90: .*MORVIKB.COM: $(stat -c %s "$dos/MORVIKB.COM") bytes do not fit a block of 4 KiB$" "$cartella/d/err" || fallito "MORVIKB.COM in 4 KiB: $(cat "$cartella/d/err")"
+for programma in MORVIKB MORVIK; do
+  necessari=$(($(sed -n 's/^ *\(0x[0-9a-f]*\) *__kib_necessari = .*/\1/p' "$dos/$programma.map")))
+  [ "$necessari" -gt 16 ] || fallito "$programma needs $necessari KiB: no smaller block to try"
+  avvia --memory 16 "$dos/$programma.COM"
+  finito "$programma in 16 KiB" 1
+  riga="$programma: not enough memory: $necessari KiB needed, 16 KiB free"
+  [ "$(cat "$cartella/d/err")" = "$riga" ] || fallito "$programma in 16 KiB: '$(cat "$cartella/d/err")', not '$riga'"
+  schermo | grep -qF "$programma: not enough" || fallito "$programma in 16 KiB: the line is not on the screen"
+  [ "$(ls "$cartella/d" | grep -v '^err$\|^rc$\|^pid$' | tr '\n' ' ')" = "" ] || fallito "$programma in 16 KiB wrote: $(ls "$cartella/d")"
+  avvia --memory $(((necessari + 3) / 4 * 4)) "$dos/$programma.COM"
+  aspetta "F1 - Acquisizione"
+  tasti Escape
+  finito "$programma in $(((necessari + 3) / 4 * 4)) KiB" 0
+done
+
+# A critical error on the write of a record: the program's handler answers
+# Fail, the write fails, the half of the record that reached the disk is
+# cut back and the fatal page shown; a Ctrl-Break during the deletion's
+# renames ends nothing: the files are those of a deletion without one.
+seme=$cartella/seme
+mkdir "$seme"
+printf 'OLD1          \r\n' >"$seme/LETTURE.TXT"
+printf 'B1\r\n' >"$seme/LETTURE.BAK"
+avvia --critical-error 40 "$dos/MORVIKB.COM"
+aspetta "F1 - Acquisizione"
+tasti F1
+aspetta "Inserimento DATI"
+tasti -l NEW2
+tasti Enter
+aspetta "*** ATTENZIONE ***"
+finito "a critical error on the record's write" 0
+cmp -s "$seme/LETTURE.TXT" "$cartella/d/LETTURE.TXT" || fallito "the half record stayed: $(od -c "$cartella/d/LETTURE.TXT")"
+grep -qx "M90: MORVIKB.COM: int 21h function 40h: a critical error, answered Fail" "$cartella/d/err" || fallito "the critical error: $(cat "$cartella/d/err")"
+cancella() {
+  avvia "$@" "$dos/MORVIKB.COM"
+  aspetta "F1 - Acquisizione"
+  tasti F2
+  aspetta "ELIMINAZIONE"
+  tasti 1
+  aspetta "Cancellati"
+  tasti x
+  aspetta "F1 - Acquisizione"
+  tasti Escape
+  finito "a deletion $*" 0
+  (cd "$cartella/d" && for f in LETTURE.*; do printf '%s ' "$f"; od -An -c "$f" | tr -s ' '; done) >"$cartella/cancellati"
+}
+cancella
+senza=$(cat "$cartella/cancellati")
+for volta in 1 2; do
+  cancella --ctrl-break 56:$volta
+  con=$(cat "$cartella/cancellati")
+  [ "$con" = "$senza" ] || fallito "Ctrl-Break at the deletion's rename $volta: '$con', not '$senza'"
+done
+unset seme
 echo "PASS: m90"

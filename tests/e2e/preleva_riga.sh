@@ -66,6 +66,7 @@ done <<EOF
 127.0.0.1:1649 $ufficio --speed|--speed needs a value
 /dev/nessuno-$$ $ufficio|/dev/nessuno-$$: no such device
 $cartella/un-file $ufficio|not a serial device
+/dev/null $ufficio|/dev/null: not a serial line
 terminale $ufficio|terminale: neither HOST:PORT nor
 'a;b:1649' $ufficio|neither HOST:PORT nor
 127.0.0.1:0 $ufficio|the port is 1 to 65535
@@ -162,6 +163,8 @@ socat pty,raw,echo=0,link="$cartella/a" pty,raw,echo=0,link="$cartella/b" &
 figli+=($!)
 for _ in $(seq 300); do [ -e "$cartella/a" ] && [ -e "$cartella/b" ] && break; sleep 0.05; done
 [ -e "$cartella/b" ] || fallito "socat made no pty pair"
+. "$(dirname "$0")/aiuti/blocchi.sh"
+linee_libere "$cartella/a" "$cartella/b"
 linea="$cartella/linea, {x} \"y\" 'z'"
 ln -s b "$linea"
 printf 'S1            \r\nS2\r\n' >"$server/LETTURE.TXT"
@@ -174,16 +177,23 @@ kill -0 $cliente 2>/dev/null || fallito "serial --wait ended before the server c
 (cd "$server" && exec kermit -Y -H -B -C "$("$comandi" "$cartella/a" 115200 | sed 's|log transactions [^,]*, ||')" \
   </dev/null >"$cartella/server.log" 2>&1) &
 figli+=($!)
+server_pid=$!
 esito=0
 wait $cliente || esito=$?
 [ $esito = 0 ] || fallito "serial --wait: status $esito"
+# FINISH ends the server; locked into its folder it leaves its line's lock,
+# which goes as the program removes it.
+wait $server_pid || true
+togli_blocco_del_server "$cartella/a" $server_pid
+rimasti=$(senza_blocchi "$cartella/a" "$cartella/b") || fallito "serial: $rimasti"
 nome=$(sed -n "s|^LETTURE.TXT: 2 readings in $ufficio/\(LETTURE-[0-9-]*\.TXT\)\$|\1|p" "$cartella/out")
 [ -n "$nome" ] || fallito "serial: '$(cat "$cartella/out")'"
 cmp -s "$ufficio/$nome" "$cartella/letture" || fallito "serial: the file differs"
 [ ! -e "$server/LETTURE.TXT" ] || fallito "serial: RETRIEVE left the file on the server"
 
 # 4. No terminal waiting, on TCP and on the serial line of 3 (now that its
-# server has gone, nobody answers there): status 1, one line on standard
+# server has gone, nobody answers there), or a host name that does not
+# resolve (.invalid never does): status 1, one line on standard
 # error that says so, nothing kept; each ends by itself (the outer timeout
 # only guards against a hang; the bound of the wait is not timed here).
 porta=$(porta_libera) || exit 1
@@ -196,6 +206,8 @@ while IFS='|' read -r argomenti riga; do
   [ $esito = 1 ] || fallito "$argomenti: status $esito"
   [ "$(cat "$cartella/err")" = "preleva-letture: $riga" ] || fallito "$argomenti: '$(cat "$cartella/err")', not '$riga'"
   [ ! -s "$cartella/out" ] && [ -z "$(ls -A "$ufficio")" ] || fallito "$argomenti: left $(ls -A "$ufficio")"
+  # A probe cut short by --wait leaves no lock on the office's line either.
+  rimasti=$(senza_blocchi "$cartella/b") || fallito "$argomenti: $rimasti"
 done <<EOF
 127.0.0.1:$porta|127.0.0.1:$porta: the terminal is not waiting: press F3 on it (it offers nothing while it holds no readings)
 --wait 2 127.0.0.1:$porta|no terminal answered at 127.0.0.1:$porta within 2 s
@@ -203,5 +215,6 @@ $cartella/b|no terminal answered on $cartella/b: press F3 on the terminal
 --speed 1200 $cartella/b|no terminal answered on $cartella/b: press F3 on the terminal
 --wait 2 --speed 115200 $cartella/b|no terminal answered on $cartella/b within 2 s: press F3 on the terminal
 --wait 5 $cartella/b|no terminal answered on $cartella/b within 5 s: press F3 on the terminal
+--wait 5 nessuno.invalid:$porta|nessuno.invalid: no such host (the name does not resolve); nothing was fetched
 EOF
 echo "preleva_riga: ok"

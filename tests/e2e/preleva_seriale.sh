@@ -2,9 +2,9 @@
 # The office script over a serial line against the real MORVIKB (tmux, F3,
 # M90_KERMIT_LINE on one end of a socat pty pair, the script on the other),
 # both ends at 9600 baud, so with the packets and windows of that speed and
-# CR and LF bare in them: readings that hold every byte a record can hold
-# (RS, the packets' end, SOH, their start, the prefix characters # and ~,
-# runs that Kermit compresses, 8-bit bytes), many windows long, arrive byte
+# LF bare in them: readings that hold every byte a record can hold (RS, SOH,
+# the packets' start, the prefix characters # and ~, runs that Kermit
+# compresses, 8-bit bytes), many windows long, arrive byte
 # for byte by RETRIEVE, and the terminal says so; then the script started
 # first with --wait, F3 a few seconds later.
 # Usage: preleva_seriale.sh BUILD_DIR SOURCE_DIR
@@ -38,6 +38,8 @@ socat pty,raw,echo=0,link="$cartella/terminale" pty,raw,echo=0,link="$cartella/u
 socat_pid=$!
 for _ in $(seq 200); do [ -e "$cartella/terminale" ] && [ -e "$cartella/ufficio" ] && break; sleep 0.05; done
 [ -e "$cartella/ufficio" ] || fallito "socat made no pty pair"
+. "$(dirname "$0")/aiuti/blocchi.sh"
+linee_libere "$cartella/terminale" "$cartella/ufficio"
 
 disco=$cartella/disco
 mkdir "$disco"
@@ -71,6 +73,7 @@ ricevuto() {  # WHAT: one reading kept, the copy byte for byte, the terminal say
   rm -f "$ufficio/$nome"
   aspetta "Kermit: PC fetched 2000 readings, copy removed"
   aspetta "cancellare"
+  rimasti=$(senza_blocchi "$cartella/terminale" "$cartella/ufficio") || fallito "$1: $rimasti"
   tasti 0
   aspetta "F3 - Trasmissione"
   addormentato

@@ -86,7 +86,9 @@ echo 'raise ImportError("no xlsxwriter here")' >"$cartella/senza/xlsxwriter/__in
 esito=0
 PYTHONPATH=$cartella/senza "$preleva_letture" --csv --xlsx 127.0.0.1:$porta "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
 [ $esito = 1 ] || fallito "without xlsxwriter: status $esito"
-[ "$(cat "$cartella/err")" = "preleva-letture: python3-xlsxwriter is not installed (needed by --xlsx)" ] ||
+# With the line that installs it, in the form of the checkout's scripts.
+installa="apt-get update && apt-get install -y --no-install-recommends python3-xlsxwriter"
+grep -qxE "preleva-letture: python3-xlsxwriter is not installed \(needed by --xlsx\); install it \(as root\) with: ($installa|su -c '$installa'|sudo sh -c '$installa')" "$cartella/err" ||
   fallito "without xlsxwriter: '$(cat "$cartella/err")'"
 [ ! -s "$cartella/out" ] && [ -z "$(ls -A "$ufficio")" ] || fallito "without xlsxwriter: something was kept"
 sleep 0.5

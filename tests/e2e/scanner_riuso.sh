@@ -23,6 +23,9 @@ if [ "${3:-}" != --dentro ]; then
     command -v "$strumento" >/dev/null || { echo "SKIP: $strumento not installed"; exit 77; }
   done
   [ "$(id -u)" = 0 ] || { echo "SKIP: only root can mount a devpts instance of its own"; exit 77; }
+  # In a chroot / may be no mount point: unshare cannot make it private.
+  findmnt -n --mountpoint / >/dev/null 2>&1 ||
+    { echo "SKIP: / is not a mount point here (a chroot, say): a mount namespace cannot make its mounts private"; exit 77; }
   utente=${M90_UTENTE_PROVE:-65534}
   cartella=$(mktemp -d /tmp/m90-e2e-riuso-XXXXXX)
   mkdir "$cartella/casa"

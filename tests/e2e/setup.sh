@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The setup page in a real terminal: the real program under tmux, its clock
-# set by faketime to a September date, so the year shows as two digits.
+# set by libfaketime to a September date, so the year shows as two digits.
+# The library straight, not the faketime wrapper, which needs /dev/shm
+# (sem_open) and fails where there is none.
 # Usage: setup.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for comando in tmux faketime; do
-  command -v "$comando" >/dev/null || { echo "SKIP: $comando missing"; exit 77; }
-done
+command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
+[ -n "$libfaketime" ] || { echo "SKIP: libfaketime missing"; exit 77; }
 . "$(dirname "$0")/aiuti/forma.sh"
 forma_inizio "$build" MORVIKB
 
@@ -18,7 +20,7 @@ tmux_inizio setup fine
 
 export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8
 tm -u new-session -d -s m90 -x 80 -y 30 \
-  "cd '$cartella' && faketime '2008-09-03 14:05:09' $(programma MORVIKB); echo \$? > '$cartella/uscita'; sleep 60"
+  "cd '$cartella' && LD_PRELOAD='$libfaketime' FAKETIME='@2008-09-03 14:05:09' $(programma MORVIKB); echo \$? > '$cartella/uscita'; sleep 60"
 
 aspetta "MENU"
 tasti 9
@@ -45,4 +47,4 @@ schermo | grep -qF "MENU" || fallito "ESC on the setup page ended the program"
 # ESC at the menu ends it.
 tasti Escape
 aspetta_uscita "$cartella/uscita" >/dev/null || fallito "the program did not end on ESC at the menu"
-echo "PASS: setup page under faketime, exit status $(cat "$cartella/uscita")"
+echo "PASS: setup page under libfaketime, exit status $(cat "$cartella/uscita")"
