@@ -18,16 +18,25 @@ forma_inizio "$build" MORVIKB
 preleva_letture=$build/preleva-letture
 cartella=$(mktemp -d /tmp/m90-e2e-preleva_servizio-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
+. "$(dirname "$0")/aiuti/blocchi.sh"
 pid_socat=()
 declare -A servizio=()
 cleanup() {
-  [ -z "${M90_E2E_LOG:-}" ] || cat "$cartella"/*.log >&2
   for p in "${servizio[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
   for p in "${pid_socat[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -rf "$cartella"
 }
 tmux_inizio preleva_servizio cleanup
 M90_ATTESA=60
+fallito() {
+  echo "FAIL: $*" >&2
+  echo "-- the screen ($M90_PRESA):" >&2
+  schermo >&2
+  for f in "$cartella"/*.log "$cartella"/disco-*/err "$cartella"/disco-*/rc; do
+    [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
 archivio=$cartella/archivio
 mkdir "$archivio"
 
@@ -37,12 +46,8 @@ servi() {  # LABEL: the service of that line, in a process group of its own
 }
 linee=(banco1 banco2)
 for l in "${linee[@]}"; do
-  socat pty,raw,echo=0,link="$cartella/$l-t" pty,raw,echo=0,link="$cartella/$l" &
-  pid_socat+=($!)
-done
-for l in "${linee[@]}"; do
-  for _ in $(seq 200); do [ -e "$cartella/$l" ] && [ -e "$cartella/$l-t" ] && break; sleep 0.05; done
-  [ -e "$cartella/$l" ] || fallito "socat made no pty pair for $l"
+  coppia_libera "$cartella/$l-t" "$cartella/$l"
+  pid_socat+=("$socat_coppia")
   mkdir "$cartella/disco-$l"
   cp "$build/LOGO2.MAT" "$cartella/disco-$l/"
   tmux_usa "$l"
@@ -52,6 +57,31 @@ for l in "${linee[@]}"; do
   addormentato
   servi "$l"
 done
+
+# The service holds its line locked as C-Kermit does; a line that another
+# live process holds is not probed until that one lets go.
+nel_log() {  # LABEL TEXT: TEXT in the line's log, within 30 s
+  for _ in $(seq 600); do grep -qF -- "$2" "$cartella/$1.log" && return 0; sleep 0.05; done
+  fallito "$1: '$2' never in its log: $(cat "$cartella/$1.log")"
+}
+for _ in $(seq 200); do
+  chi=$(pid_del_blocco "$cartella/banco1")
+  [ -n "$chi" ] && [ "$chi" = "${servizio[banco1]}" ] && break
+  sleep 0.05
+done
+[ "$chi" = "${servizio[banco1]}" ] || fallito "banco1: the lock of its line names '$chi', not the service ${servizio[banco1]}"
+kill -KILL -- "-${servizio[banco2]}"
+wait "${servizio[banco2]}" 2>/dev/null || true
+sleep 600 &
+altro=$!
+b=$(blocco_di "$cartella/banco2")
+rm -f "$b"
+printf '%10d\n' "$altro" >"$b"
+servi banco2
+nel_log banco2 "the line is in use by process $altro"
+kill "$altro"
+wait "$altro" 2>/dev/null || true
+nel_log banco2 "the line is free again; serving"
 
 : >"$cartella/scansionati"
 aggancio() {  # LABEL ROUND: two readings scanned, F3, the service fetches, 1 deletes
