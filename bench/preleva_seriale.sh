@@ -11,11 +11,11 @@
 #     carrier-watch off, set flow none, set file type binary, retrieve,
 #     finish): the bound of what standard Kermit allows over that line;
 #   the same plain client against the terminal;
-#   preleva-letture, whose session is its probe of the terminal (a short
-#     request first), then the fetch, then the DELETE of the terminal's copy
-#     and FINISH: the line's count is split while it is quiet, after the
-#     probe's Kermit has ended and when the script's ./archivia starts (the
-#     file has arrived whole then, and the DELETE waits for it).
+#   preleva-letture, whose session is its probe of the terminal (a Kermit I
+#     packet, answered by a Y packet), then the fetch, then the DELETE of the
+#     terminal's copy and FINISH: the line's count is split while it is
+#     quiet, when the fetch's Kermit starts and when the script's ./archivia
+#     starts (the file has arrived whole then, and the DELETE waits for it).
 # payload/wire is the file's bytes over the bytes that crossed from the
 # terminal to the office. Targets:
 #   the plain client from the terminal      payload/wire >= 0.92
@@ -38,7 +38,7 @@ build=$(cd "${1:-build}" && pwd)
 [ -x "$build/tests/comandi_kermit" ] || { echo "$build/tests/comandi_kermit is not built (configure with -DBUILD_TESTING=ON)"; exit 1; }
 export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
 exec python3 - <<'PY'
-import os, random, select, shutil, signal, subprocess, sys, tempfile, time
+import os, random, shutil, signal, subprocess, sys, tempfile, time
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])
 from reale import Programma, mediana
 
@@ -135,16 +135,15 @@ def aspetta_processo(script, e_lui, che):
 
 
 def segna_le_fasi(script, linea):
-    """Marks the line's count once the script's probe (the Kermit that takes
-    its commands from the file sonda) has ended, before the fetch's Kermit
-    starts, and again when that Kermit runs ./archivia, which it does only
-    once the file's transfer has ended and before the DELETE: the line is
-    quiet both times. Returns when the probe ended and the transfer ended."""
-    sonda = aspetta_processo(script, lambda a: os.path.basename(a[0]) == b"kermit" and b"take sonda" in a,
-                             "the probe's Kermit")
-    fd = os.pidfd_open(sonda)
-    select.select([fd], [], [], 60)
-    os.close(fd)
+    """Marks the line's count once the script's probe (its I packet, written
+    by bash itself, with the line closed again) has ended, as the fetch's
+    Kermit (the one that takes its commands from the file comandi) starts,
+    before it opens the line, and again when that Kermit runs ./archivia,
+    which it does only once the file's transfer has ended and before the
+    DELETE: the line is quiet both times. Returns when the probe ended and
+    the transfer ended."""
+    aspetta_processo(script, lambda a: os.path.basename(a[0]) == b"kermit" and b"take comandi" in a,
+                     "the fetch's Kermit")
     linea.segna()
     fine_sonda = time.monotonic()
     aspetta_processo(script, lambda a: any(b"archivia" in x for x in a), "the script's ./archivia")
