@@ -8,9 +8,10 @@ FOLDER/terminale and FOLDER/ufficio become links to the two ends (the
 terminal's M90_KERMIT_LINE and the office script's TERMINAL); FOLDER/pronta
 appears once both are there. On SIGTERM or SIGINT it writes FOLDER/conti,
 "BYTES-TERMINAL-TO-OFFICE BYTES-OFFICE-TO-TERMINAL", and ends. On SIGUSR1
-it writes FOLDER/segno, the same counts of the bytes taken from each end so
-far, whether they have crossed yet or not: sent while the line is quiet
-between two sessions, it splits what crossed into before and after.
+it adds a line to FOLDER/segno, the same counts of the bytes taken from each
+end so far, whether they have crossed yet or not: sent while the line is
+quiet between two exchanges, each mark splits what crossed into before and
+after.
 
 A byte reaches the far end only when it has crossed: a run of n bytes that
 starts on an idle wire arrives n/rate seconds later, and a wire that sat idle
@@ -89,9 +90,8 @@ def main():
     signal.signal(signal.SIGINT, lambda *_: fine.append(1))
 
     def segna(*_):
-        with open(os.path.join(cartella, "segno.nuovo"), "w") as f:
+        with open(os.path.join(cartella, "segno"), "a") as f:
             f.write("%d %d\n" % (sensi[0].entrati, sensi[1].entrati))
-        os.rename(os.path.join(cartella, "segno.nuovo"), os.path.join(cartella, "segno"))
 
     signal.signal(signal.SIGUSR1, segna)
     with open(os.path.join(cartella, "pronta"), "w"):

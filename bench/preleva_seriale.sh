@@ -11,18 +11,23 @@
 #     carrier-watch off, set flow none, set file type binary, retrieve,
 #     finish): the bound of what standard Kermit allows over that line;
 #   the same plain client against the terminal;
-#   preleva-letture, whose session is its probe of the terminal (a short
-#     request first), then the fetch: the line's count is split between the
-#     two while it is quiet, after the probe's Kermit has ended.
+#   preleva-letture, whose session is its probe of the terminal (a Kermit I
+#     packet, answered by a Y packet), then the fetch, then the DELETE of the
+#     terminal's copy and FINISH: the line's count is split while it is
+#     quiet, when the fetch's Kermit starts and when the script's ./archivia
+#     starts (the file has arrived whole then, and the DELETE waits for it).
 # payload/wire is the file's bytes over the bytes that crossed from the
 # terminal to the office. Targets:
 #   the plain client from the terminal      payload/wire >= 0.92
-#   preleva-letture's data phase            >= 0.99 x the two plain C-Kermits'
-#   preleva-letture's whole session         payload/wire >= 0.91
+#   preleva-letture's data phase (the file's transfer, from the GET's
+#     first packet to its last)              >= 0.99 x the two plain C-Kermits'
+#   preleva-letture's whole session (probe, transfer, DELETE, FINISH)
+#                                           payload/wire >= 0.91
 #   preleva-letture's fetch, start to exit  <= 1.1 x the standard's limit + 1 s
 #     (the wire's limit is the file's bytes at baud/10 a second; the
 #     standard's, the bytes the two plain C-Kermits moved to the office)
-# The probe's cost is printed on a line of its own. M90_BENCH_GIRI (3)
+# The probe's cost and the DELETE's (with FINISH) are printed on lines of
+# their own. M90_BENCH_GIRI (3)
 # rounds at each speed, medians; M90_BENCH_VELOCITA ("9600:1000
 # 115200:1000") the speeds and how many readings at each. Exits 1 when a
 # target is missed.
@@ -33,7 +38,7 @@ build=$(cd "${1:-build}" && pwd)
 [ -x "$build/tests/comandi_kermit" ] || { echo "$build/tests/comandi_kermit is not built (configure with -DBUILD_TESTING=ON)"; exit 1; }
 export M90_BENCH_BUILD=$build M90_BENCH_DIR=$(cd "$(dirname "$0")" && pwd) PYTHONDONTWRITEBYTECODE=1
 exec python3 - <<'PY'
-import os, random, select, shutil, signal, subprocess, sys, tempfile, time
+import os, random, shutil, signal, subprocess, sys, tempfile, time
 sys.path.insert(0, os.environ["M90_BENCH_DIR"])
 from reale import Programma, mediana
 
@@ -65,18 +70,18 @@ class Linea:
         self.processo.send_signal(signal.SIGUSR1)
 
     def conti(self):
-        """Bytes terminal-to-office, office-to-terminal, and the same at the
-        mark (0 0 without one); the line ends."""
+        """Bytes terminal-to-office, office-to-terminal, and the same at each
+        mark, in order; the line ends."""
         self.processo.send_signal(signal.SIGTERM)
         self.processo.wait(10)
         with open(self.percorso("conti")) as f:
             avanti, indietro = (int(x) for x in f.read().split())
-        segno = (0, 0)
+        segni = []
         if os.path.exists(self.percorso("segno")):
             with open(self.percorso("segno")) as f:
-                segno = tuple(int(x) for x in f.read().split())
+                segni = [tuple(int(x) for x in r.split()) for r in f if r.strip()]
         shutil.rmtree(self.cartella, ignore_errors=True)
-        return avanti, indietro, segno
+        return avanti, indietro, segni
 
 
 def figli(pid):
@@ -113,12 +118,9 @@ def sulla_linea(pids, linea, secondi=20):
     raise RuntimeError("the server never opened the line")
 
 
-def segna_dopo_la_sonda(script, linea):
-    """Marks the line's count once the script's probe (the Kermit that takes
-    its commands from the file sonda) has ended, before the fetch's Kermit
-    starts: the line is quiet then. Returns when the probe started and
-    ended."""
-    fine = time.monotonic() + 60
+def aspetta_processo(script, e_lui, che):
+    """The first of the script's descendants for which e_lui(argv) holds."""
+    fine = time.monotonic() + 120
     while script.poll() is None and time.monotonic() < fine:
         for p in discendenti(script.pid):
             try:
@@ -126,15 +128,27 @@ def segna_dopo_la_sonda(script, linea):
                     argomenti = f.read().split(b"\0")
             except OSError:
                 continue
-            if os.path.basename(argomenti[0]) == b"kermit" and b"take sonda" in argomenti:
-                visto = time.monotonic()
-                fd = os.pidfd_open(p)
-                select.select([fd], [], [], 60)
-                os.close(fd)
-                linea.segna()
-                return visto, time.monotonic()
-        time.sleep(0.002)
-    raise RuntimeError("the probe's Kermit was never seen")
+            if e_lui(argomenti):
+                return p
+        time.sleep(0.001)
+    raise RuntimeError(f"{che} was never seen")
+
+
+def segna_le_fasi(script, linea):
+    """Marks the line's count once the script's probe (its I packet, written
+    by bash itself, with the line closed again) has ended, as the fetch's
+    Kermit (the one that takes its commands from the file comandi) starts,
+    before it opens the line, and again when that Kermit runs ./archivia,
+    which it does only once the file's transfer has ended and before the
+    DELETE: the line is quiet both times. Returns when the probe ended and
+    the transfer ended."""
+    aspetta_processo(script, lambda a: os.path.basename(a[0]) == b"kermit" and b"take comandi" in a,
+                     "the fetch's Kermit")
+    linea.segna()
+    fine_sonda = time.monotonic()
+    aspetta_processo(script, lambda a: any(b"archivia" in x for x in a), "the script's ./archivia")
+    linea.segna()
+    return fine_sonda, time.monotonic()
 
 
 CLIENTE_SEMPLICE = ("set line {linea}, set speed {baud}, set carrier-watch off, set flow none, "
@@ -158,8 +172,9 @@ def togli_se_di(blocco, pid):
 
 def un_prelievo(baud, letture, cliente):
     """One fetch over a fresh line: (seconds, bytes terminal-to-office,
-    office-to-terminal, the probe's (bytes to the office, to the terminal,
-    seconds) or None)."""
+    office-to-terminal, and for the script the phases: the probe's (bytes to
+    the office, to the terminal, seconds), the transfer's and the DELETE's
+    with FINISH; None for the plain clients)."""
     linea = Linea(baud)
     blocchi = [blocco_di(linea.percorso(n)) for n in ("terminale", "ufficio")]
     ufficio = tempfile.mkdtemp(prefix="m90-bench-ufficio-")
@@ -193,7 +208,7 @@ def un_prelievo(baud, letture, cliente):
         a = time.monotonic()
         c = subprocess.Popen(comando, cwd=ufficio, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT)
-        sonda = segna_dopo_la_sonda(c, linea) if cliente == "script" else None
+        tempi = segna_le_fasi(c, linea) if cliente == "script" else None
         uscita = c.communicate(timeout=300)[0].decode(errors="replace")
         b = time.monotonic()
         if c.returncode != 0:
@@ -215,12 +230,18 @@ def un_prelievo(baud, letture, cliente):
         rimasti = [b for b in blocchi if os.path.exists(b)]
         if rimasti:
             raise RuntimeError(f"{cliente}: locks left: {rimasti}")
-        avanti, indietro, segno = linea.conti()
+        avanti, indietro, segni = linea.conti()
         if p:
             p.tasti("0")
             p.al_menu()
             p.esci()
-        return b - a, avanti, indietro, (segno[0], segno[1], sonda[1] - a) if sonda else None
+        if not tempi:
+            return b - a, avanti, indietro, None
+        if len(segni) != 2:
+            raise RuntimeError(f"{cliente}: {len(segni)} marks of the line")
+        (s1, r1), (s2, r2) = segni
+        return b - a, avanti, indietro, ((s1, r1, tempi[0] - a), (s2 - s1, r2 - r1, tempi[1] - tempi[0]),
+                                         (avanti - s2, indietro - r2, b - tempi[1]))
     finally:
         if linea.processo.poll() is None:
             linea.processo.kill()
@@ -265,19 +286,22 @@ for baud, quante in velocita:
     kermit = len(letture) / mediane("kermit", 1)
     riga("plain C-Kermit from the terminal", mediane("kermit", 0), mediane("kermit", 1), mediane("kermit", 2),
          f" ({kermit / base:.3f} of the two)")
-    sonda_avanti = mediana([m[3][0] for m in misure["script"]])
-    sonda_indietro = mediana([m[3][1] for m in misure["script"]])
-    sonda_secondi = mediana([m[3][2] for m in misure["script"]])
-    dati_avanti = mediana([m[1] - m[3][0] for m in misure["script"]])
-    dati_indietro = mediana([m[2] - m[3][1] for m in misure["script"]])
-    dati_secondi = mediana([m[0] - m[3][2] for m in misure["script"]])
+    def fase(n, k):
+        return mediana([m[3][n][k] for m in misure["script"]])
+
+    sonda_avanti, sonda_indietro, sonda_secondi = (fase(0, k) for k in range(3))
+    dati_avanti, dati_indietro, dati_secondi = (fase(1, k) for k in range(3))
+    via_avanti, via_indietro, via_secondi = (fase(2, k) for k in range(3))
     dati = len(letture) / dati_avanti
     riga("preleva-letture, its data phase", dati_secondi, dati_avanti, dati_indietro, f" ({dati / base:.3f} of the two)")
     secondi = mediane("script", 0)
     intera = len(letture) / mediane("script", 1)
     riga("preleva-letture, the whole session", secondi, mediane("script", 1), mediane("script", 2))
+    senza_sonda = len(letture) / (dati_avanti + via_avanti)
     print(f"  the probe first: {sonda_secondi:.2f} s, {sonda_avanti} bytes to the office and {sonda_indietro} to the "
-          f"terminal: it costs {dati - intera:.3f} of payload/wire")
+          f"terminal: it costs {senza_sonda - len(letture) / (sonda_avanti + dati_avanti + via_avanti):.3f} of payload/wire")
+    print(f"  the DELETE and FINISH last: {via_secondi:.2f} s, {via_avanti} bytes to the office and {via_indietro} to the "
+          f"terminal: they cost {dati - senza_sonda:.3f} of payload/wire")
     obiettivo = 1.1 * standard + 1
     print(f"  target: the plain client >= 0.92; the script's data phase >= 0.99 of the two plain C-Kermits, "
           f"its whole session >= 0.91, its fetch <= {obiettivo:.1f} s")

@@ -112,15 +112,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The debugging symbols stay in the build folder.
 set(CPACK_STRIP_FILES ON)
 # The libraries come from what the programs are linked with; the Kermit
-# server and the office script need C-Kermit. The script's bash is
+# server and the office script need C-Kermit; the script's --serve on TCP
+# asks iproute2's ss whether the terminal listens. The script's bash is
 # Essential in Debian: every machine has it, and Debian wants no unversioned
 # dependency on such a package.
 find_program(M90_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(M90_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ckermit")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ckermit, iproute2")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, ckermit")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, ckermit, iproute2")
 endif()
 # The office script's --xlsx writes its workbook with xlsxwriter: wanted at
 # every office, though the fetch and the CSV do without it.

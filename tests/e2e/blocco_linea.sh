@@ -34,12 +34,9 @@ fallito() {
   exit 1
 }
 
-socat pty,raw,echo=0,link="$cartella/terminale" pty,raw,echo=0,link="$cartella/ufficio" &
-socat_pid=$!
-for _ in $(seq 200); do [ -e "$cartella/terminale" ] && [ -e "$cartella/ufficio" ] && break; sleep 0.05; done
-[ -e "$cartella/ufficio" ] || fallito "socat made no pty pair"
+coppia_libera "$cartella/terminale" "$cartella/ufficio"
+socat_pid=$socat_coppia
 linee=("$cartella/terminale" "$cartella/ufficio")
-linee_libere "${linee[@]}"
 
 disco=$cartella/disco
 ufficio=$cartella/u

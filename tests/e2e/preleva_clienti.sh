@@ -18,6 +18,7 @@ preleva_letture=$build/preleva-letture
 cartella=$(mktemp -d /tmp/m90-e2e-preleva_clienti-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 . "$(dirname "$0")/aiuti/ascolto.sh"
+. "$(dirname "$0")/aiuti/blocchi.sh"
 socat_pid=
 cleanup() {
   [ -z "$socat_pid" ] || kill "$socat_pid" 2>/dev/null || true
@@ -147,10 +148,8 @@ for riga in "${casi[@]}"; do
     porta=$(porta_libera) || exit 1
     ambiente="M90_KERMIT_PORT=$porta"
   else
-    socat pty,raw,echo=0,link="$cartella/capo-terminale" pty,raw,echo=0,link="$cartella/capo-ufficio" &
-    socat_pid=$!
-    for _ in $(seq 200); do [ -e "$cartella/capo-terminale" ] && [ -e "$cartella/capo-ufficio" ] && break; sleep 0.05; done
-    [ -e "$cartella/capo-ufficio" ] || fallito "socat made no pty pair"
+    coppia_libera "$cartella/capo-terminale" "$cartella/capo-ufficio"
+    socat_pid=$socat_coppia
     ambiente="M90_KERMIT_LINE=$cartella/capo-terminale M90_KERMIT_SPEED=$linea"
   fi
   rm -f "$cartella/rc"

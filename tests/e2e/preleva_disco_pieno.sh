@@ -68,10 +68,11 @@ pagine=$((($(stat -c %s "$cartella/letture") + 4095) / 4096))
 ufficio=$cartella/ufficio
 while IFS='|' read -r opzioni mancanti; do
   mount -t tmpfs -o size=512k,mode=0777 m90-preleva-pieno "$ufficio"
-  # All taken but the readings' pages and four more: the received file, the
-  # script's commands and Kermit's log fit, no CSV or workbook does.
+  # All taken but the readings' pages and six more: the received file, the
+  # script's commands, Kermit's log, the step Kermit runs to keep the file
+  # and the line's journal fit, no CSV or workbook does.
   liberi=$(stat -f -c %a "$ufficio")
-  dd if=/dev/zero of="$ufficio/PIENO" bs=4096 count=$((liberi - pagine - 4)) status=none
+  dd if=/dev/zero of="$ufficio/PIENO" bs=4096 count=$((liberi - pagine - 6)) status=none
   come_utente cp "$cartella/letture" "$cartella/server/LETTURE.TXT"
   porta=$(porta_libera) || exit 1
   come_utente bash -c 'cd "$1" && exec kermit -Y -H -B -C "set tcp address 127.0.0.1, set host * $2 /raw-socket, $3"' - \

@@ -159,12 +159,9 @@ wait "${figli[-2]}" || true
 # 3. A serial line named with blanks, commas, braces and quotes: the script
 # starts first, with --wait, the server some seconds later.
 rm -rf "$ufficio"; mkdir "$ufficio"
-socat pty,raw,echo=0,link="$cartella/a" pty,raw,echo=0,link="$cartella/b" &
-figli+=($!)
-for _ in $(seq 300); do [ -e "$cartella/a" ] && [ -e "$cartella/b" ] && break; sleep 0.05; done
-[ -e "$cartella/b" ] || fallito "socat made no pty pair"
 . "$(dirname "$0")/aiuti/blocchi.sh"
-linee_libere "$cartella/a" "$cartella/b"
+coppia_libera "$cartella/a" "$cartella/b"
+figli+=("$socat_coppia")
 linea="$cartella/linea, {x} \"y\" 'z'"
 ln -s b "$linea"
 printf 'S1            \r\nS2\r\n' >"$server/LETTURE.TXT"

@@ -34,12 +34,9 @@ fallito() {
   exit 1
 }
 
-socat pty,raw,echo=0,link="$cartella/terminale" pty,raw,echo=0,link="$cartella/ufficio" &
-socat_pid=$!
-for _ in $(seq 200); do [ -e "$cartella/terminale" ] && [ -e "$cartella/ufficio" ] && break; sleep 0.05; done
-[ -e "$cartella/ufficio" ] || fallito "socat made no pty pair"
 . "$(dirname "$0")/aiuti/blocchi.sh"
-linee_libere "$cartella/terminale" "$cartella/ufficio"
+coppia_libera "$cartella/terminale" "$cartella/ufficio"
+socat_pid=$socat_coppia
 
 disco=$cartella/disco
 mkdir "$disco"

@@ -53,6 +53,9 @@ def sul_disco(disco, fisso):
 def dal_pc(pc, fisso):
     codici = set()
     for nome in sorted(os.listdir(pc)):
+        # The office script's own: its line's journal and work folders.
+        if nome.startswith("."):
+            continue
         codici.update(righe(leggi(os.path.join(pc, nome)), fisso, "PC " + nome))
     return codici
 
