@@ -130,17 +130,7 @@ int Passi() {
 }
 }  // namespace
 
-int main() {
-    int passo = Passi();
-    Posiziona(1, 1);
-    if (passo == 0) {
-        Scrivi("FILE OK");
-    } else {
-        Scrivi("PASSO ");
-        ScriviNumero(unsigned(passo), 2);
-    }
-    return passo;
-}
+int main() { return Esito("FILE", Passi()); }
 #elif defined(PROVA_INT)
 int main() {
     asm volatile("int $0x15" ::: "memory");
@@ -229,17 +219,7 @@ int Passi() {
 }
 }  // namespace
 
-int main() {
-    int passo = Passi();
-    Posiziona(1, 1);
-    if (passo == 0) {
-        Scrivi("COLLEGA OK");
-    } else {
-        Scrivi("PASSO ");
-        ScriviNumero(unsigned(passo), 2);
-    }
-    return passo;
-}
+int main() { return Esito("COLLEGA", Passi()); }
 #else
 #error "one PROVA_* per program"
 #endif

@@ -82,17 +82,7 @@ int Passi() {
 }
 }  // namespace
 
-int main() {
-    int passo = Passi();
-    Posiziona(1, 1);
-    if (passo == 0) {
-        Scrivi("GRANDE OK");
-    } else {
-        Scrivi("PASSO ");
-        ScriviNumero(unsigned(passo), 2);
-    }
-    return passo;
-}
+int main() { return Esito("GRANDE", Passi()); }
 #else
 #error "one PROVA_* per program"
 #endif

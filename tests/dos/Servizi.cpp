@@ -38,6 +38,18 @@ void ScriviNumero(unsigned n, int cifre) {
     Scrivi(testo);
 }
 
+int Esito(const char* nome, int passo) {
+    Posiziona(1, 1);
+    if (passo == 0) {
+        Scrivi(nome);
+        Scrivi(" OK");
+    } else {
+        Scrivi("PASSO ");
+        ScriviNumero(unsigned(passo), 2);
+    }
+    return passo;
+}
+
 int Tasto() {
     R r;
     Int<0x16>(r);

@@ -22,4 +22,7 @@ inline uint16_t Offset(const void* p) { return uint16_t(reinterpret_cast<uintptr
 void Posiziona(int colonna, int riga);
 void Scrivi(const char* testo);
 void ScriviNumero(unsigned n, int cifre);
+// A program of steps ends with the number of the step that failed, 0 when
+// none did, and says so at the top left: "NAME OK" or "PASSO NN".
+int Esito(const char* nome, int passo);
 int Tasto();  // INT 16h 00h
