@@ -52,7 +52,8 @@ umount "$cartella/disco"
 utente=${M90_UTENTE_PROVE:-65534}
 chmod 755 "$cartella"
 chown "$utente:$utente" "$cartella/server"
-come_utente() { setpriv --reuid="$utente" --regid="$utente" --clear-groups env HOME=/nonexistent "$@"; }
+# As a service account runs it: no home, and nologin as its shell.
+come_utente() { setpriv --reuid="$utente" --regid="$utente" --clear-groups env HOME=/nonexistent SHELL=/usr/sbin/nologin "$@"; }
 
 # The sync the script runs, counted: at the count in $cartella/uccidi it
 # kills the script's whole process group first (kill points 1, 2, ...).

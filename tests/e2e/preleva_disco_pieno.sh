@@ -46,7 +46,8 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$cartella"
   mkdir -p "$cartella/casa" "$cartella/server"
   chown "$utente:$utente" "$cartella/casa" "$cartella/server"
-  come_utente() { setpriv --reuid="$utente" --regid="$utente" --clear-groups env HOME="$cartella/casa" "$@"; }
+  # nologin, as the shell of the account a service runs as.
+  come_utente() { setpriv --reuid="$utente" --regid="$utente" --clear-groups env HOME="$cartella/casa" SHELL=/usr/sbin/nologin "$@"; }
 else
   mkdir -p "$cartella/server"
   come_utente() { "$@"; }
