@@ -4,6 +4,11 @@
 #   share/man/man1/MORVIKB.1.gz, MORVIK.1.gz, preleva-letture.1.gz
 #   share/doc/m90-morvi/README.md, copyright, changelog.gz, and docs/ (the
 #   pages the README links to, where its links find them)
+#   lib/systemd/system/preleva-letture@.service, the cradle service, and
+#   lib/systemd/user/preleva-letture-tcp@.service, a terminal on TCP (never
+#   enabled by the install); lib/sysusers.d/m90-morvi.conf, the cradle
+#   service's user; share/doc/m90-morvi/examples/, the udev rule and a
+#   cradle's settings, which the office writes as its own
 include(GNUInstallDirs)
 
 set(M90_PACCHETTO m90-morvi)
@@ -92,6 +97,25 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DATADIR}/
   FILES_MATCHING PATTERN "*.md")
 m90_installa_compresso(${CMAKE_BINARY_DIR}/doc/changelog "${M90_DOC_INSTALLATA}" changelog COPYONLY)
 
+# The units name /usr/bin/preleva-letture, where the package puts it; an
+# install under another prefix names its own.
+m90_percorso_installato(M90_BIN_INSTALLATA "${CMAKE_INSTALL_BINDIR}")
+foreach(unita system/preleva-letture@.service user/preleva-letture-tcp@.service)
+  get_filename_component(nome ${unita} NAME)
+  install(CODE "
+    set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/${unita}\")
+    message(STATUS \"Installing: \${file}\")
+    file(READ \"${CMAKE_SOURCE_DIR}/pc/systemd/${nome}\" testo)
+    string(REPLACE \"ExecStart=/usr/bin/preleva-letture \" \"ExecStart=${M90_BIN_INSTALLATA}/preleva-letture \" testo \"\${testo}\")
+    file(WRITE \"\${file}\" \"\${testo}\")
+    file(CHMOD \"\${file}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${file}\")")
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/pc/systemd/m90-morvi.sysusers
+  DESTINATION lib/sysusers.d RENAME m90-morvi.conf)
+install(FILES ${CMAKE_SOURCE_DIR}/pc/systemd/70-preleva-letture.rules ${CMAKE_SOURCE_DIR}/pc/systemd/banco1.conf
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${M90_PACCHETTO}/examples)
+
 # cpack -G DEB, from the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${M90_PACCHETTO})
@@ -126,4 +150,7 @@ endif()
 # The office script's --xlsx writes its workbook with xlsxwriter: wanted at
 # every office, though the fetch and the CSV do without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-xlsxwriter")
+# The cradle service's user, made on installing (cmake/postinst).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/postinst ${CMAKE_SOURCE_DIR}/cmake/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

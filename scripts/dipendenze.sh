@@ -13,7 +13,9 @@
 #          python3-openpyxl (reads the workbook back), fusefat and
 #          dosfstools (a FAT disk of the tests), clang-format (the sources
 #          as .clang-format describes them), iproute2 (ss: the office
-#          service's wait for a terminal on TCP)
+#          service's wait for a terminal on TCP), systemd (systemd-analyze
+#          reads the office's units) and udev (udevadm tries the example
+#          rule of the cradles)
 #   dos:   g++-multilib (the 32-bit headers that g++ -m16 needs for the
 #          terminal's .COM programs) and libunicorn-dev (the emulated
 #          terminal's CPU); the tests add dosbox (a DOS that we did not
@@ -22,7 +24,7 @@
 M90_PACCHETTI_RUN="g++ cmake make pkg-config libncurses-dev libasound2-dev ckermit"
 M90_PACCHETTI_DOS="g++-multilib libunicorn-dev"
 M90_PACCHETTI_DOS_TEST="dosbox"
-M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat gkermit faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace python3-xlsxwriter python3-openpyxl fusefat dosfstools clang-format iproute2"
+M90_PACCHETTI_TEST="libgtest-dev dpkg-dev lintian libbenchmark-dev tmux socat gkermit faketime libfiu-dev fiu-utils clang libclang-rt-14-dev locales procps bc python3 strace python3-xlsxwriter python3-openpyxl fusefat dosfstools clang-format iproute2 systemd udev"
 
 # Every package of the lists, for the line that installs them all at once.
 M90_PACCHETTI_TUTTI="$M90_PACCHETTI_RUN $M90_PACCHETTI_DOS $M90_PACCHETTI_DOS_TEST $M90_PACCHETTI_TEST"
