@@ -2,7 +2,9 @@
 # The Debian package: built by CPack from the build folder, its declared
 # dependencies present on this machine, lintian's checks passed without an
 # error or a warning, unpacked into a scratch root (the machine is left as
-# it was), its manual pages rendered, and the installed
+# it was), its manual pages rendered, the office units there and verified
+# by systemd-analyze, the service user made from it in a root of its own
+# as its postinst makes it, and the installed
 # programs run in tmux: the menu page, a transfer fetched by the installed
 # office script, the exit.
 # Usage: pacchetto.sh BUILD_DIR SOURCE_DIR
@@ -57,9 +59,35 @@ dpkg-deb -x "$deb" "$radice"
 for f in bin/MORVIKB bin/MORVIK bin/preleva-letture share/m90/LOGO2.MAT \
   share/man/man1/MORVIKB.1.gz share/man/man1/MORVIK.1.gz share/man/man1/preleva-letture.1.gz \
   share/doc/m90-morvi/copyright share/doc/m90-morvi/changelog.gz share/doc/m90-morvi/README.md \
-  share/doc/m90-morvi/docs/ufficio.md; do
+  share/doc/m90-morvi/docs/ufficio.md lib/systemd/system/preleva-letture@.service \
+  lib/systemd/user/preleva-letture-tcp@.service lib/sysusers.d/m90-morvi.conf \
+  share/doc/m90-morvi/examples/70-preleva-letture.rules share/doc/m90-morvi/examples/banco1.conf; do
   [ -f "$radice/usr/$f" ] || fallito "the package has no /usr/$f"
 done
+# The office's units are installed, not enabled: nothing under /etc.
+[ ! -e "$radice/etc" ] || fallito "the package installs $(find "$radice/etc")"
+for f in system/preleva-letture@.service user/preleva-letture-tcp@.service; do
+  grep -q '^ExecStart=/usr/bin/preleva-letture --serve ' "$radice/usr/lib/systemd/$f" || fallito "$f: $(grep ExecStart "$radice/usr/lib/systemd/$f")"
+done
+# The cradle unit as systemd reads it from the installed files.
+if command -v systemd-analyze >/dev/null; then
+  for f in sysinit.target basic.target shutdown.target; do cp "/usr/lib/systemd/system/$f" "$radice/usr/lib/systemd/system/"; done
+  verifica=$(MANPATH=$radice/usr/share/man systemd-analyze verify --root="$radice" preleva-letture@banco1.service 2>&1) &&
+    [ -z "$verifica" ] || fallito "systemd-analyze verify: $verifica"
+  rm -f "$radice"/usr/lib/systemd/system/*.target
+fi
+# The service's user and group, as the package's postinst makes them (in the
+# scratch root, not on this machine).
+dpkg-deb -e "$deb" "$cartella/control"
+grep -qx '    systemd-sysusers m90-morvi.conf' "$cartella/control/postinst" || fallito "postinst: $(cat "$cartella/control/postinst")"
+if command -v systemd-sysusers >/dev/null; then
+  mkdir -p "$cartella/utenti/etc" "$cartella/utenti/usr/lib"
+  cp -r "$radice/usr/lib/sysusers.d" "$cartella/utenti/usr/lib/"
+  systemd-sysusers --root="$cartella/utenti" m90-morvi.conf >/dev/null 2>&1 || fallito "systemd-sysusers m90-morvi.conf"
+  grep -q '^preleva-letture:x:[0-9]*:[0-9]*:[^:]*:/var/lib/preleva-letture:/usr/sbin/nologin$' "$cartella/utenti/etc/passwd" ||
+    fallito "no service user: $(cat "$cartella/utenti/etc/passwd")"
+  grep -q '^preleva-letture:x:[0-9]*:$' "$cartella/utenti/etc/group" || fallito "no service group: $(cat "$cartella/utenti/etc/group")"
+fi
 cmp -s "$radice/usr/share/m90/LOGO2.MAT" "$build/LOGO2.MAT" || fallito "the shipped LOGO2.MAT differs"
 if ldd "$radice/usr/bin/MORVIKB" | grep -q "not found"; then fallito "$(ldd "$radice/usr/bin/MORVIKB")"; fi
 # Stack canaries, which lintian does not look for.
