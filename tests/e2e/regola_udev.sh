@@ -21,6 +21,11 @@ for f in /sys/class/tty/tty[1-9]*; do
   [ -z "$console" ] || [ "$n" -gt "${console#tty}" ] && console=tty$n
 done
 [ -n "$console" ] || { echo "SKIP: no virtual console to try the rule on"; exit 77; }
+# One run at a time on the console (another checkout's tests on this PC):
+# the rules in /run/udev/rules.d are everyone's.
+command -v flock >/dev/null || { echo "SKIP: no flock"; exit 77; }
+exec {chiave}<"/sys/class/tty/$console/dev"
+flock -w 120 "$chiave" || { echo "FAIL: $console is held by another run for 120 s" >&2; exit 1; }
 nodo=/dev/$console
 numeri=$(cat "/sys/class/tty/$console/dev")
 db=/run/udev/data/c$numeri
