@@ -43,10 +43,10 @@ void Int21(Macchina& m, Registri& r) {
         }
         break;
     case 0x50:  // Scanner read into DS:DX (130 bytes): AL = 0 with a code, 1 without
-        r.al(m.scanner.Leggi(m, Lineare(r.ds, r.dx)) ? 0 : 1);
+        r.al(m.scanner.Leggi(Lineare(r.ds, r.dx)) ? 0 : 1);
         break;
     case 0x51:  // Scanner on (AL = 1) or off (AL = 0)
-        m.scanner.Attiva(m, r.al() == 1);
+        m.scanner.Attiva(r.al() == 1);
         break;
     }
 }

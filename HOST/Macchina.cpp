@@ -41,6 +41,15 @@ int CodaTasti::Prendi() {
     return codice;
 }
 
+Macchina::Macchina(Terminale& t, ServizioFile& f, Orologio& o)
+    : scanner(
+          avvisi,
+          [this] {
+              if (stato.beep) terminale.Bip(*this);
+          },
+          [this] { Cambia(); }),
+      terminale(t), file(f), orologio(o) {}
+
 long long Macchina::Adesso() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -56,12 +56,15 @@ private:
 
 class Macchina {
 public:
-    Macchina(Terminale& t, ServizioFile& f, Orologio& o) : terminale(t), file(f), orologio(o) {}
+    Macchina(Terminale& t, ServizioFile& f, Orologio& o);
+    // The scanner and the custody are handed this machine's parts.
+    Macchina(const Macchina&) = delete;
+    Macchina& operator=(const Macchina&) = delete;
 
     Schermo schermo;
     StatoFirmware stato;
-    Scanner scanner;
     Avvisi avvisi;
+    Scanner scanner;
     CodaTasti tasti;
     Terminale& terminale;
     ServizioFile& file;
