@@ -97,7 +97,7 @@ void File(Macchina& m, RegistriDos& r) {
     case 0x3C: {  // Create DS:DX, CX attributes (a PC file has none of them)
         int posto = PostoLibero(m, r), errore = 0;
         if (posto < 0 || !NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
-        FileDos* f = m.custodia.Crea(m, nome, errore);
+        FileDos* f = m.custodia.Crea(nome, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
@@ -108,7 +108,7 @@ void File(Macchina& m, RegistriDos& r) {
         const ServizioFile::Accesso a = r.al() == 0   ? ServizioFile::Accesso::Lettura
                                         : r.al() == 1 ? ServizioFile::Accesso::Scrittura
                                                       : ServizioFile::Accesso::LetturaScrittura;
-        FileDos* f = m.custodia.ApriManiglia(m, nome, a, errore);
+        FileDos* f = m.custodia.ApriManiglia(nome, a, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
@@ -116,7 +116,7 @@ void File(Macchina& m, RegistriDos& r) {
         FileDos* f = Maniglia(m, r);
         if (!f) return;
         m.maniglie[r.bx - Macchina::PrimaManiglia] = nullptr;
-        if (m.custodia.Chiudi(m, f) != 0) return Fallito(r, DOS_ACCESSO_NEGATO);
+        if (m.custodia.Chiudi(f) != 0) return Fallito(r, DOS_ACCESSO_NEGATO);
         return Riuscito(r);
     }
     case 0x3F: {  // Read CX bytes of BX into DS:DX
@@ -130,14 +130,14 @@ void File(Macchina& m, RegistriDos& r) {
     case 0x40: {  // Write CX bytes of DS:DX to BX; none: the file ends here
         FileDos* f = Maniglia(m, r);
         if (!f) return;
-        long n = r.cx == 0 ? m.custodia.Tronca(m, f) : m.custodia.ScriviA(m, f, Lineare(r.ds, r.dx), r.cx);
+        long n = r.cx == 0 ? m.custodia.Tronca(f) : m.custodia.ScriviA(f, Lineare(r.ds, r.dx), r.cx);
         if (n < 0) return Fallito(r, CodiceDos(int(-n)));
         r.ax = uint16_t(n);
         return Riuscito(r);
     }
     case 0x41:  // Delete DS:DX
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
-        if (m.custodia.Rimuovi(m, nome) != 0) return NomeRifiutato(m, r, nome);
+        if (m.custodia.Rimuovi(nome) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
     case 0x42: {  // Move BX's position to CX:DX from the start (unsigned), or by it from itself or the end (AL)
         FileDos* f = Maniglia(m, r);
@@ -153,7 +153,7 @@ void File(Macchina& m, RegistriDos& r) {
     }
     case 0x56:  // Rename DS:DX to ES:DI; a name that is taken stays
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r) || !NomeDaDos(Lineare(r.es, r.di), nuovo, r)) return;
-        if (m.custodia.Rinomina(m, nome, nuovo) != 0) return NomeRifiutato(m, r, nome);
+        if (m.custodia.Rinomina(nome, nuovo) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
     }
 }

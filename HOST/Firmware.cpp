@@ -25,7 +25,16 @@ void Int10(Macchina& m, Registri& r) {
 void Int1F(Macchina& m, Registri& r) {
     switch (r.ah()) {
     case 0x00:  // Kermit transfer; returns when it has ended
-        m.custodia.Trasferimento(m);
+        // A signal that waits ends the program right after this call: a
+        // server started now would only be ended again, perhaps with a PC
+        // halfway through a file. The copy no PC will see goes.
+        if (m.terminale.SegnaleRicevuto()) {
+            m.custodia.NonOfferta();
+            break;
+        }
+        // The transfer is a sleep, as a tone is: the picture first.
+        m.Disegna();
+        if (m.kermit) m.kermit->Trasferisci(m);
         break;
     }
 }

@@ -12,7 +12,6 @@
 //   pc.azione = [](Macchina& m) { ... };                // what else happens meanwhile
 //   b.m.kermit = &pc;
 #pragma once
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -70,8 +69,7 @@ struct PCFinto : ServizioKermit {
             tenuto = LeggiFile("LETTURE.OK");
             tmpPresente = Esiste("TMP.000");
             if (c != Cancella) offerti.push_back(offerto);
-            preso = c != Prende && presente && m.custodia.PuoTogliere(Custodia::Letture) &&
-                    unlink(Custodia::Letture) == 0;
+            preso = c != Prende && presente && m.custodia.TogliPresa();
         }
         if (azione) azione(m);
     }
