@@ -62,26 +62,22 @@ bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
 
 // The open file of handle BX, or nullptr with DOS's error.
 FileDos* Maniglia(Macchina& m, RegistriDos& r) {
-    int k = int(r.bx) - Macchina::PrimaManiglia;
-    if (k < 0 || k >= Macchina::MaxManiglie || !m.maniglie[k]) {
-        Fallito(r, DOS_MANIGLIA_NON_VALIDA);
-        return nullptr;
-    }
-    return m.maniglie[k];
+    FileDos* f = m.dos.Di(r.bx);
+    if (!f) Fallito(r, DOS_MANIGLIA_NON_VALIDA);
+    return f;
 }
 
-// A free place of the table, or -1 with DOS's error.
+// A free handle, or -1 with DOS's error.
 int PostoLibero(Macchina& m, RegistriDos& r) {
-    for (int k = 0; k < Macchina::MaxManiglie; ++k)
-        if (!m.maniglie[k]) return k;
-    Fallito(r, DOS_TROPPI_FILE);
-    return -1;
+    const int maniglia = m.dos.Libera();
+    if (maniglia < 0) Fallito(r, DOS_TROPPI_FILE);
+    return maniglia;
 }
 
-void DaiManiglia(Macchina& m, RegistriDos& r, int posto, FileDos* f, int errore) {
+void DaiManiglia(Macchina& m, RegistriDos& r, int maniglia, FileDos* f, int errore) {
     if (!f) return Fallito(r, CodiceDos(errore));
-    m.maniglie[posto] = f;
-    r.ax = uint16_t(Macchina::PrimaManiglia + posto);
+    m.dos.Metti(maniglia, f);
+    r.ax = uint16_t(maniglia);
     Riuscito(r);
 }
 
@@ -115,7 +111,7 @@ void File(Macchina& m, RegistriDos& r) {
     case 0x3E: {  // Close BX: what it wrote is on the disk
         FileDos* f = Maniglia(m, r);
         if (!f) return;
-        m.maniglie[r.bx - Macchina::PrimaManiglia] = nullptr;
+        m.dos.Metti(r.bx, nullptr);
         if (m.custodia.Chiudi(f) != 0) return Fallito(r, DOS_ACCESSO_NEGATO);
         return Riuscito(r);
     }
@@ -175,7 +171,7 @@ bool NomeDentro(const unsigned char* p, const unsigned char* inizio, const unsig
 void Fallimento(Macchina& m, uint8_t funzione, const RegistriDos& r, const char* prima) {
     const char* servizio = m.file.UltimoErrore();
     if (std::strcmp(servizio, prima) != 0 && *servizio) {
-        std::snprintf(m.falloDos, sizeof m.falloDos, "%s", servizio);
+        std::snprintf(m.dos.fallo, sizeof m.dos.fallo, "%s", servizio);
         return;
     }
     const char* cosa = "";
@@ -188,7 +184,7 @@ void Fallimento(Macchina& m, uint8_t funzione, const RegistriDos& r, const char*
     case DOS_MANIGLIA_NON_VALIDA: cosa = "handle not valid"; break;
     case DOS_ACCESSO_NON_VALIDO: cosa = "access code not valid"; break;
     }
-    std::snprintf(m.falloDos, sizeof m.falloDos, "int 21h function %02Xh failed: DOS error %u%s%s", funzione,
+    std::snprintf(m.dos.fallo, sizeof m.dos.fallo, "int 21h function %02Xh failed: DOS error %u%s%s", funzione,
                   unsigned(r.ax), *cosa ? ", " : "", cosa);
 }
 
@@ -266,7 +262,7 @@ void Int21Dos(Macchina& m, RegistriDos& r) {
     case 0x35:  // vector AL in ES:BX: the emulated CPU's own, served there
         break;
     case 0x4C:  // End with status AL
-        if (m.falloDos[0]) m.causaFine = m.falloDos;
+        if (m.dos.fallo[0]) m.causaFine = m.dos.fallo;
         m.Termina(r.al());
     default: {
         char prima[128];
@@ -330,7 +326,7 @@ bool InMemoria(int numero, const RegistriDos& r, const unsigned char* inizio, co
 }
 
 void ServizioM90(Macchina& m, int numero, RegistriDos& r) {
-    if (!TieneFallimento(numero, r)) m.falloDos[0] = 0;
+    if (!TieneFallimento(numero, r)) m.dos.fallo[0] = 0;
     if (Riga(numero, r) == RigaM90::Firmware) return Firmware(m, numero, r);
     switch (numero) {
     case 0x10: Int10Dos(m, r); break;

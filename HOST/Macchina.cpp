@@ -210,15 +210,8 @@ void Macchina::PuntoSicuro() {
 }
 
 void Macchina::Abbandona(int uscita) {
-    int tenute = 0;
-    for (FileDos* f : maniglie)
-        if (f) ++tenute;
-    if (tenute != file.Aperti()) return;
-    for (FileDos*& f : maniglie)
-        if (f) {
-            file.Ritira(f);
-            f = nullptr;
-        }
+    if (dos.Aperte() != file.Aperti()) return;
+    dos.Ritira(file);
     custodia.Rimetti();
     Termina(uscita);
 }
