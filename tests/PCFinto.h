@@ -2,9 +2,10 @@
 // server: for each transfer, in order, it takes the offered LETTURE.TXT away
 // (RETRIEVE), gets it and leaves it (GET), removes it unfetched (DELETE), or
 // never comes, so that the transfer waits until Esc on the keypad ends it.
-// It notes what it found. As with the real server, what the PC takes away
-// goes from the folder only when the custody allows it: the copy goes, the
-// readings offered as they stand stay.
+// It notes what it found. What the PC takes away goes from the folder
+// through the custody's one call the real server makes too
+// (Custodia::TogliPresa): the copy goes, the readings offered as they
+// stand stay.
 //
 //   PCFinto pc;
 //   pc.rimuove = true;                                  // every transfer a RETRIEVE
