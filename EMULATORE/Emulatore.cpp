@@ -203,7 +203,7 @@ void RitornoDaCritico(uc_engine* uc, uint16_t cs, uint16_t ip) {
         return;
     }
     // A failed DOS call as any other: the end names it if the program ends on it.
-    std::snprintf(corsa.m->falloDos, sizeof corsa.m->falloDos,
+    std::snprintf(corsa.m->dos.fallo, sizeof corsa.m->dos.fallo,
                   "M90: %.60s: int 21h function %02Xh: a critical error, answered Fail", corsa.nome,
                   corsa.funzioneInCorso);
     Scrivi16(uc, UC_X86_REG_AX, DOS_FALLITO_INT24);

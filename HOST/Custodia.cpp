@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Macchina.h"
-
 const char* const Custodia::Offerti[NumeroOfferti] = {Letture,       DaParte,       "LETTURE.000",
                                                       "LETTURE.001", "LETTURE.002", "LETTURE.003"};
 
@@ -24,10 +22,10 @@ bool Custodia::Offerto(const char* nome) {
 // The operator sees only the deletion prompt when no copy is offered: the
 // status line says why, from the file service's own word on the call that
 // failed.
-void Custodia::CopiaFallita(Macchina& m) {
+void Custodia::CopiaFallita() {
     if (copiaNonScritta_[0]) return;  // the first failure is the cause
     // The service's line names the file and the step; the reason is its end.
-    const char* perche = m.file.UltimoErrore();
+    const char* perche = file_.UltimoErrore();
     const char* fine = std::strrchr(perche, ':');
     perche = fine ? fine + 1 : perche;
     while (*perche == ' ') ++perche;
@@ -36,118 +34,118 @@ void Custodia::CopiaFallita(Macchina& m) {
 
 // A new copy is written (a "wt" stream or a DOS create of TMP.000): what
 // failed for the one before is forgotten, and its failure is the cause now.
-void Custodia::CopiaIniziata(Macchina& m, FileDos* f) {
+void Custodia::CopiaIniziata(FileDos* f) {
     copiaNonScritta_[0] = 0;
     copiaInScrittura_ = f;
     finoAlControllo_ = 1;
-    if (!f) CopiaFallita(m);
+    if (!f) CopiaFallita();
 }
 
-bool Custodia::CopiaInterrotta(Macchina& m) {
+bool Custodia::CopiaInterrotta() {
     finoAlControllo_ = OgniQuanti;
     // While the readings are aside, a signal waits for their name as always.
-    if (daParte_ || !m.terminale.SegnaleRicevuto()) return false;
+    if (daParte_ || !richiami_.segnale()) return false;
     finoAlControllo_ = 1;
-    m.PuntoSicuro();
+    richiami_.puntoSicuro();
     return true;
 }
 
-bool Custodia::CopiaTolta(Macchina& m) {
-    if (!copiaInScrittura_ || daParte_ || !m.terminale.SegnaleRicevuto()) return false;
-    if (m.file.Aperti() != (lettore_ ? 2 : 1)) return false;
-    m.file.Scarta(copiaInScrittura_);
+bool Custodia::CopiaTolta() {
+    if (!copiaInScrittura_ || daParte_ || !richiami_.segnale()) return false;
+    if (file_.Aperti() != (lettore_ ? 2 : 1)) return false;
+    file_.Scarta(copiaInScrittura_);
     copiaInScrittura_ = nullptr;
-    if (lettore_) m.file.Chiudi(lettore_);
+    if (lettore_) file_.Chiudi(lettore_);
     lettore_ = nullptr;
-    m.file.Rimuovi(Copia);
+    file_.Rimuovi(Copia);
     return true;
 }
 
-FileDos* Custodia::Apri(Macchina& m, const char* nome, const char* modo) {
-    FileDos* f = m.file.Apri(nome, modo);
-    if (Uguale(nome, Copia) && Uguale(modo, "wt")) CopiaIniziata(m, f);
+FileDos* Custodia::Apri(const char* nome, const char* modo) {
+    FileDos* f = file_.Apri(nome, modo);
+    if (Uguale(nome, Copia) && Uguale(modo, "wt")) CopiaIniziata(f);
     if (f && modo[0] == 'r' && Uguale(nome, Letture)) lettore_ = f;
     return f;
 }
 
-int Custodia::Scrivi(Macchina& m, int c, FileDos* f) {
-    int esito = m.file.ScriviCarattere(c, f);
+int Custodia::Scrivi(int c, FileDos* f) {
+    int esito = file_.ScriviCarattere(c, f);
     // The copy's byte: a failure is its cause, and now and then a look for a signal.
     if (f == copiaInScrittura_ && (esito < 0 || --finoAlControllo_ <= 0)) {
         if (esito < 0)
-            CopiaFallita(m);
-        else if (CopiaInterrotta(m))
+            CopiaFallita();
+        else if (CopiaInterrotta())
             return -1;
     }
     return esito;
 }
 
-int Custodia::Chiudi(Macchina& m, FileDos* f) {
+int Custodia::Chiudi(FileDos* f) {
     const bool copia = f && f == copiaInScrittura_;
     if (copia) copiaInScrittura_ = nullptr;
     if (f && f == lettore_) lettore_ = nullptr;
-    if (copia && !daParte_ && m.terminale.SegnaleRicevuto()) {
+    if (copia && !daParte_ && richiami_.segnale()) {
         // The program ends once this close is done: the copy, whole or not,
         // would reach no PC, and would only stay behind. Nothing of it is
         // synced first.
-        m.file.Scarta(f);
-        m.file.Rimuovi(Copia);
+        file_.Scarta(f);
+        file_.Rimuovi(Copia);
         return -1;
     }
-    int esito = m.file.Chiudi(f);
-    if (copia && esito != 0) CopiaFallita(m);
+    int esito = file_.Chiudi(f);
+    if (copia && esito != 0) CopiaFallita();
     return esito;
 }
 
-FileDos* Custodia::Crea(Macchina& m, const char* nome, int& errore) {
-    FileDos* f = m.file.Crea(nome, errore);
-    if (Uguale(nome, Copia)) CopiaIniziata(m, f);
+FileDos* Custodia::Crea(const char* nome, int& errore) {
+    FileDos* f = file_.Crea(nome, errore);
+    if (Uguale(nome, Copia)) CopiaIniziata(f);
     return f;
 }
 
-FileDos* Custodia::ApriManiglia(Macchina& m, const char* nome, ServizioFile::Accesso a, int& errore) {
-    FileDos* f = m.file.ApriManiglia(nome, a, errore);
+FileDos* Custodia::ApriManiglia(const char* nome, ServizioFile::Accesso a, int& errore) {
+    FileDos* f = file_.ApriManiglia(nome, a, errore);
     if (f && a == ServizioFile::Accesso::Lettura && Uguale(nome, Letture)) lettore_ = f;
     // Written on by a handle, the copy is still the copy being written.
     if (f && a != ServizioFile::Accesso::Lettura && Uguale(nome, Copia)) copiaInScrittura_ = f;
     return f;
 }
 
-long Custodia::ScriviA(Macchina& m, FileDos* f, const void* dati, long quanti) {
+long Custodia::ScriviA(FileDos* f, const void* dati, long quanti) {
     // A DOS program writes its copy a block at a time: each block looks.
-    if (f == copiaInScrittura_ && CopiaInterrotta(m)) return -EIO;
-    long esito = m.file.ScriviA(f, dati, quanti);
-    if (esito < quanti && f && f == copiaInScrittura_) CopiaFallita(m);
+    if (f == copiaInScrittura_ && CopiaInterrotta()) return -EIO;
+    long esito = file_.ScriviA(f, dati, quanti);
+    if (esito < quanti && f && f == copiaInScrittura_) CopiaFallita();
     return esito;
 }
 
-int Custodia::Tronca(Macchina& m, FileDos* f) {
-    int esito = m.file.Tronca(f);
-    if (esito != 0 && f && f == copiaInScrittura_) CopiaFallita(m);
+int Custodia::Tronca(FileDos* f) {
+    int esito = file_.Tronca(f);
+    if (esito != 0 && f && f == copiaInScrittura_) CopiaFallita();
     return esito;
 }
 
-int Custodia::Rimuovi(Macchina& m, const char* nome) {
+int Custodia::Rimuovi(const char* nome) {
     if (Uguale(nome, Copia) && copiaNonScritta_[0] && !daParte_) {
-        m.avvisi.Evento("Kermit: nothing offered, %s: %s", Copia, copiaNonScritta_);
+        richiami_.nonOfferta(Copia, copiaNonScritta_);
         copiaNonScritta_[0] = 0;
     }
-    return m.file.Rimuovi(nome);
+    return file_.Rimuovi(nome);
 }
 
-int Custodia::Rinomina(Macchina& m, const char* vecchio, const char* nuovo) {
+int Custodia::Rinomina(const char* vecchio, const char* nuovo) {
     const bool daParte = Uguale(vecchio, Letture) && Uguale(nuovo, DaParte);
     const bool rientro = Uguale(vecchio, DaParte) && Uguale(nuovo, Letture);
     // While the readings are aside, another file taking their name is the copy for the PC.
     const bool copia = daParte_ && !rientro && Uguale(nuovo, Letture);
     int esito;
-    if (copia && m.terminale.SegnaleRicevuto()) {
+    if (copia && richiami_.segnale()) {
         // The program is ending and no server will start: the copy would
         // reach no PC and only keep the readings from their name.
-        m.file.Rimuovi(vecchio);
+        file_.Rimuovi(vecchio);
         esito = -1;
     } else {
-        esito = m.file.Rinomina(vecchio, nuovo);
+        esito = file_.Rinomina(vecchio, nuovo);
     }
     if (daParte) {
         daParte_ = esito == 0;
@@ -160,68 +158,20 @@ int Custodia::Rinomina(Macchina& m, const char* vecchio, const char* nuovo) {
     return esito;
 }
 
-void Custodia::Trasferimento(Macchina& m) {
-    // A signal that waits ends the program right after this call: a server
-    // started now would only be ended again, perhaps with a PC halfway
-    // through a file.
-    if (!m.terminale.SegnaleRicevuto()) {
-        m.Disegna();  // the transfer is a sleep: the picture first
-        if (m.kermit) m.kermit->Trasferisci(m);
-    } else {
-        NonOfferta(m);
-    }
+bool Custodia::TogliPresa() {
+    if (!copiaOfferta_ || file_.Rimuovi(Letture) != 0) return false;
+    copiaOfferta_ = false;  // gone: nothing under the name is the copy now
+    return true;
 }
 
-bool Custodia::PuoTogliere(const char* nome) const { return copiaOfferta_ && Uguale(nome, Letture); }
-
-void Custodia::NonOfferta(Macchina& m) {
+void Custodia::NonOfferta() {
     // No PC has seen the copy: it goes, so that the readings get their name
     // back at once rather than stay under LETTURE.OK.
-    if (copiaOfferta_ && m.file.Rimuovi(Letture) == 0) copiaOfferta_ = false;
+    if (copiaOfferta_ && file_.Rimuovi(Letture) == 0) copiaOfferta_ = false;
 }
 
-void Custodia::Rimetti(Macchina& m) {
+void Custodia::Rimetti() {
     if (!daParte_) return;
-    if (copiaOfferta_) m.file.Rimuovi(Letture);
-    if (m.file.Rinomina(DaParte, Letture) == 0) daParte_ = copiaOfferta_ = nonDaParte_ = false;
-}
-
-namespace {
-const char* Parola(long letture) { return letture == 1 ? "reading" : "readings"; }
-}  // namespace
-
-void Custodia::Concluso(Macchina& m, const Esito& e) const {
-    // The readings themselves went out, or their second name was taken away.
-    const bool comeStanno = nonDaParte_ && (e.copiaPresa || e.pcTolse);
-    if (e.nonTrovato)
-        m.avvisi.Evento("Kermit: %s not found", e.programma);
-    else if (e.interrotto)
-        m.avvisi.Evento("Kermit: stopped by Esc");
-    else if (e.nonAvviato)
-        m.avvisi.Evento("Kermit: cannot start");
-    else if (e.occupataDa > 0 && e.utenteBlocco >= 0)
-        m.avvisi.Evento("Kermit: line locked by user %ld (PID %ld gone)", e.utenteBlocco, e.occupataDa);
-    else if (e.occupataDa > 0)
-        m.avvisi.Evento("Kermit: line in use by PID %ld", e.occupataDa);
-    else if (comeStanno && e.copiaPresa)
-        m.avvisi.Evento("Kermit: PC fetched %ld %s as they stand, kept: %s in the way", e.letture, Parola(e.letture),
-                        DaParte);
-    else if (comeStanno)
-        m.avvisi.Evento("Kermit: readings offered as they stand, kept: %s in the way", DaParte);
-    else if (e.copiaPresa)
-        m.avvisi.Evento("Kermit: PC fetched %ld %s, copy %s", e.letture, Parola(e.letture),
-                        e.copiaTolta ? "removed" : "left");
-    else if (e.copiaTolta)
-        m.avvisi.Evento("Kermit: PC removed the copy unfetched");
-    else if (e.altro[0])
-        m.avvisi.Evento("Kermit: PC fetched %s (%ld %s)", e.altro, e.lettureAltro, Parola(e.lettureAltro));
-    else if (e.connesso)
-        m.avvisi.Evento("Kermit: PC left without fetching");
-    else
-        m.avvisi.Evento("Kermit: no PC came in %ld s", e.attesa);
-}
-
-void Custodia::Avanzamento(Macchina& m, const char* nome, long long inviati, long long dimensione) {
-    long long cento = dimensione > 0 ? inviati * 100 / dimensione : 100;
-    m.avvisi.Attivita("Kermit: %lld%% of %s, %lld/%lld B", cento, nome, inviati, dimensione);
+    if (copiaOfferta_) file_.Rimuovi(Letture);
+    if (file_.Rinomina(DaParte, Letture) == 0) daParte_ = copiaOfferta_ = nonDaParte_ = false;
 }

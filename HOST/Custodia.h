@@ -15,17 +15,34 @@
 //   - while the readings stand under LETTURE.OK alone, a signal waits for
 //     the rename that gives them their name back;
 //   - the PC may take away the copy, and only when it is the copy.
+//
+// It is built with what it uses: the file service beneath it and three
+// calls to the terminal it runs on. The Kermit transfer comes to it, never
+// the other way round.
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 #include "Avvisi.h"
 #include "ServizioFile.h"
 
-class Macchina;
 struct FileDos;
 
 class Custodia {
 public:
+    // What the custody asks of the terminal it runs on.
+    struct Richiami {
+        std::function<bool()> segnale;  // a signal has asked for the end
+        // The program may end here: it does, when a signal asked for it and
+        // nothing else holds it (Macchina::PuntoSicuro).
+        std::function<void()> puntoSicuro;
+        // A copy for the PC goes unoffered (`nome`, and why): the status
+        // line says so.
+        std::function<void(const char* nome, const char* perche)> nonOfferta;
+    };
+    Custodia(ServizioFile& file, Richiami richiami) : file_(file), richiami_(std::move(richiami)) {}
+
     // The names, the only place of the host that holds them.
     static constexpr const char* Letture = "LETTURE.TXT";
     static constexpr const char* DaParte = "LETTURE.OK";
@@ -36,22 +53,18 @@ public:
     static const char* const Offerti[NumeroOfferti];
     static bool Offerto(const char* nome);
 
-    // The file calls, each passed on to the machine's file service.
-    FileDos* Apri(Macchina& m, const char* nome, const char* modo);
-    int Scrivi(Macchina& m, int c, FileDos* f);
-    int Chiudi(Macchina& m, FileDos* f);
-    int Rimuovi(Macchina& m, const char* nome);
-    int Rinomina(Macchina& m, const char* vecchio, const char* nuovo);
+    // The file calls, each passed on to the file service.
+    FileDos* Apri(const char* nome, const char* modo);
+    int Scrivi(int c, FileDos* f);
+    int Chiudi(FileDos* f);
+    int Rimuovi(const char* nome);
+    int Rinomina(const char* vecchio, const char* nuovo);
     // The DOS handle calls under the same rules (close, remove and rename
     // are the ones above). `errore`: the system's reason of a failure.
-    FileDos* Crea(Macchina& m, const char* nome, int& errore);
-    FileDos* ApriManiglia(Macchina& m, const char* nome, ServizioFile::Accesso a, int& errore);
-    long ScriviA(Macchina& m, FileDos* f, const void* dati, long quanti);
-    int Tronca(Macchina& m, FileDos* f);
-
-    // The firmware's transfer: the server when one may start, else the copy
-    // goes at once.
-    void Trasferimento(Macchina& m);
+    FileDos* Crea(const char* nome, int& errore);
+    FileDos* ApriManiglia(const char* nome, ServizioFile::Accesso a, int& errore);
+    long ScriviA(FileDos* f, const void* dati, long quanti);
+    int Tronca(FileDos* f);
 
     // A signal must wait: the readings stand under LETTURE.OK alone.
     bool Attesa() const { return daParte_; }
@@ -59,49 +72,35 @@ public:
     // and the readings it is made from are open: the copy is dropped and
     // removed, the readings' reader closed, and true says the program may
     // end now. Else nothing changes.
-    bool CopiaTolta(Macchina& m);
-    // Whether the PC's taking away `nome` may remove it from the folder.
-    bool PuoTogliere(const char* nome) const;
+    bool CopiaTolta();
+    // The PC took LETTURE.TXT away (a RETRIEVE, a DELETE): it goes from the
+    // folder too when it is the copy, and true says it went. The readings
+    // offered as they stand stay. The real server and the fake PC of the
+    // tests both take it away through here.
+    bool TogliPresa();
+    // The readings were not set aside (LETTURE.OK stood in the way): a
+    // transfer offers them as they stand, and they stay whatever the PC does.
+    bool ComeStanno() const { return nonDaParte_; }
     // The transfer could not offer what LETTURE.TXT holds: a copy no PC saw
     // goes, so that the readings get their name back after it.
-    void NonOfferta(Macchina& m);
+    void NonOfferta();
 
     // The program ends with the readings held aside: a copy that took their
     // name goes, and they get it back.
-    void Rimetti(Macchina& m);
-
-    // What a transfer came to, for the status line.
-    struct Esito {
-        bool interrotto = false;  // Esc
-        bool nonTrovato = false;  // no server program
-        bool nonAvviato = false;  // a PC came, no server could start
-        bool connesso = false;    // a PC came or talked to the server
-        bool copiaPresa = false;  // LETTURE.TXT went out whole
-        bool pcTolse = false;     // the PC took it away (RETRIEVE, DELETE)
-        bool copiaTolta = false;  // and so it went from the folder
-        long letture = 0;         // the readings in LETTURE.TXT
-        const char* altro = "";   // another offered file that went out whole
-        long lettureAltro = 0;
-        const char* programma = "kermit";
-        long attesa = 0;  // seconds a PC was waited for
-        // The line's lock named this process, and no server took the line.
-        long occupataDa = 0;
-        long utenteBlocco = -1;  // the lock's owner, another user, when its process is gone
-    };
-    void Concluso(Macchina& m, const Esito& e) const;
-    // A file on its way: `inviati` of its `dimensione` bytes.
-    static void Avanzamento(Macchina& m, const char* nome, long long inviati, long long dimensione);
+    void Rimetti();
 
 private:
-    void CopiaFallita(Macchina& m);
-    void CopiaIniziata(Macchina& m, FileDos* f);
+    void CopiaFallita();
+    void CopiaIniziata(FileDos* f);
     // A signal has come while the copy is written: no PC will see the copy,
     // and the rest of it would only keep the end waiting (a large file
     // takes seconds, on the emulated terminal far more). The program ends
     // here when it can (CopiaTolta); else the copy's writes fail from now
     // on, and its close removes it.
-    bool CopiaInterrotta(Macchina& m);
+    bool CopiaInterrotta();
 
+    ServizioFile& file_;
+    Richiami richiami_;
     bool daParte_ = false;       // the readings stand under LETTURE.OK alone
     bool copiaOfferta_ = false;  // while they are aside, the copy took LETTURE.TXT
     // The readings were not set aside: a transfer offers them as they stand.

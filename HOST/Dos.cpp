@@ -62,26 +62,22 @@ bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
 
 // The open file of handle BX, or nullptr with DOS's error.
 FileDos* Maniglia(Macchina& m, RegistriDos& r) {
-    int k = int(r.bx) - Macchina::PrimaManiglia;
-    if (k < 0 || k >= Macchina::MaxManiglie || !m.maniglie[k]) {
-        Fallito(r, DOS_MANIGLIA_NON_VALIDA);
-        return nullptr;
-    }
-    return m.maniglie[k];
+    FileDos* f = m.dos.Di(r.bx);
+    if (!f) Fallito(r, DOS_MANIGLIA_NON_VALIDA);
+    return f;
 }
 
-// A free place of the table, or -1 with DOS's error.
+// A free handle, or -1 with DOS's error.
 int PostoLibero(Macchina& m, RegistriDos& r) {
-    for (int k = 0; k < Macchina::MaxManiglie; ++k)
-        if (!m.maniglie[k]) return k;
-    Fallito(r, DOS_TROPPI_FILE);
-    return -1;
+    const int maniglia = m.dos.Libera();
+    if (maniglia < 0) Fallito(r, DOS_TROPPI_FILE);
+    return maniglia;
 }
 
-void DaiManiglia(Macchina& m, RegistriDos& r, int posto, FileDos* f, int errore) {
+void DaiManiglia(Macchina& m, RegistriDos& r, int maniglia, FileDos* f, int errore) {
     if (!f) return Fallito(r, CodiceDos(errore));
-    m.maniglie[posto] = f;
-    r.ax = uint16_t(Macchina::PrimaManiglia + posto);
+    m.dos.Metti(maniglia, f);
+    r.ax = uint16_t(maniglia);
     Riuscito(r);
 }
 
@@ -97,7 +93,7 @@ void File(Macchina& m, RegistriDos& r) {
     case 0x3C: {  // Create DS:DX, CX attributes (a PC file has none of them)
         int posto = PostoLibero(m, r), errore = 0;
         if (posto < 0 || !NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
-        FileDos* f = m.custodia.Crea(m, nome, errore);
+        FileDos* f = m.custodia.Crea(nome, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
@@ -108,15 +104,15 @@ void File(Macchina& m, RegistriDos& r) {
         const ServizioFile::Accesso a = r.al() == 0   ? ServizioFile::Accesso::Lettura
                                         : r.al() == 1 ? ServizioFile::Accesso::Scrittura
                                                       : ServizioFile::Accesso::LetturaScrittura;
-        FileDos* f = m.custodia.ApriManiglia(m, nome, a, errore);
+        FileDos* f = m.custodia.ApriManiglia(nome, a, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
     case 0x3E: {  // Close BX: what it wrote is on the disk
         FileDos* f = Maniglia(m, r);
         if (!f) return;
-        m.maniglie[r.bx - Macchina::PrimaManiglia] = nullptr;
-        if (m.custodia.Chiudi(m, f) != 0) return Fallito(r, DOS_ACCESSO_NEGATO);
+        m.dos.Metti(r.bx, nullptr);
+        if (m.custodia.Chiudi(f) != 0) return Fallito(r, DOS_ACCESSO_NEGATO);
         return Riuscito(r);
     }
     case 0x3F: {  // Read CX bytes of BX into DS:DX
@@ -130,14 +126,14 @@ void File(Macchina& m, RegistriDos& r) {
     case 0x40: {  // Write CX bytes of DS:DX to BX; none: the file ends here
         FileDos* f = Maniglia(m, r);
         if (!f) return;
-        long n = r.cx == 0 ? m.custodia.Tronca(m, f) : m.custodia.ScriviA(m, f, Lineare(r.ds, r.dx), r.cx);
+        long n = r.cx == 0 ? m.custodia.Tronca(f) : m.custodia.ScriviA(f, Lineare(r.ds, r.dx), r.cx);
         if (n < 0) return Fallito(r, CodiceDos(int(-n)));
         r.ax = uint16_t(n);
         return Riuscito(r);
     }
     case 0x41:  // Delete DS:DX
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
-        if (m.custodia.Rimuovi(m, nome) != 0) return NomeRifiutato(m, r, nome);
+        if (m.custodia.Rimuovi(nome) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
     case 0x42: {  // Move BX's position to CX:DX from the start (unsigned), or by it from itself or the end (AL)
         FileDos* f = Maniglia(m, r);
@@ -153,7 +149,7 @@ void File(Macchina& m, RegistriDos& r) {
     }
     case 0x56:  // Rename DS:DX to ES:DI; a name that is taken stays
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r) || !NomeDaDos(Lineare(r.es, r.di), nuovo, r)) return;
-        if (m.custodia.Rinomina(m, nome, nuovo) != 0) return NomeRifiutato(m, r, nome);
+        if (m.custodia.Rinomina(nome, nuovo) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
     }
 }
@@ -175,7 +171,7 @@ bool NomeDentro(const unsigned char* p, const unsigned char* inizio, const unsig
 void Fallimento(Macchina& m, uint8_t funzione, const RegistriDos& r, const char* prima) {
     const char* servizio = m.file.UltimoErrore();
     if (std::strcmp(servizio, prima) != 0 && *servizio) {
-        std::snprintf(m.falloDos, sizeof m.falloDos, "%s", servizio);
+        std::snprintf(m.dos.fallo, sizeof m.dos.fallo, "%s", servizio);
         return;
     }
     const char* cosa = "";
@@ -188,7 +184,7 @@ void Fallimento(Macchina& m, uint8_t funzione, const RegistriDos& r, const char*
     case DOS_MANIGLIA_NON_VALIDA: cosa = "handle not valid"; break;
     case DOS_ACCESSO_NON_VALIDO: cosa = "access code not valid"; break;
     }
-    std::snprintf(m.falloDos, sizeof m.falloDos, "int 21h function %02Xh failed: DOS error %u%s%s", funzione,
+    std::snprintf(m.dos.fallo, sizeof m.dos.fallo, "int 21h function %02Xh failed: DOS error %u%s%s", funzione,
                   unsigned(r.ax), *cosa ? ", " : "", cosa);
 }
 
@@ -266,7 +262,7 @@ void Int21Dos(Macchina& m, RegistriDos& r) {
     case 0x35:  // vector AL in ES:BX: the emulated CPU's own, served there
         break;
     case 0x4C:  // End with status AL
-        if (m.falloDos[0]) m.causaFine = m.falloDos;
+        if (m.dos.fallo[0]) m.causaFine = m.dos.fallo;
         m.Termina(r.al());
     default: {
         char prima[128];
@@ -330,7 +326,7 @@ bool InMemoria(int numero, const RegistriDos& r, const unsigned char* inizio, co
 }
 
 void ServizioM90(Macchina& m, int numero, RegistriDos& r) {
-    if (!TieneFallimento(numero, r)) m.falloDos[0] = 0;
+    if (!TieneFallimento(numero, r)) m.dos.fallo[0] = 0;
     if (Riga(numero, r) == RigaM90::Firmware) return Firmware(m, numero, r);
     switch (numero) {
     case 0x10: Int10Dos(m, r); break;

@@ -6,13 +6,13 @@
 
 FileDos* ApriFile(const char* nome, const char* modo) {
     Macchina& m = M90();
-    return m.custodia.Apri(m, nome, modo);
+    return m.custodia.Apri(nome, modo);
 }
 int LeggiCarattere(FileDos* f) { return M90().file.LeggiCarattere(f); }
 int LeggiBlocco(char* dati, int quanti, FileDos* f) { return M90().file.LeggiBlocco(dati, quanti, f); }
 int ScriviCarattere(int c, FileDos* f) {
     Macchina& m = M90();
-    return m.custodia.Scrivi(m, c, f);
+    return m.custodia.Scrivi(c, f);
 }
 bool FineFile(FileDos* f) { return M90().file.FineFile(f); }
 
@@ -22,21 +22,21 @@ bool FineFile(FileDos* f) { return M90().file.FineFile(f); }
 // them their name back.
 int RimuoviFile(const char* nome) {
     Macchina& m = M90();
-    int esito = m.custodia.Rimuovi(m, nome);
+    int esito = m.custodia.Rimuovi(nome);
     m.PuntoSicuro();
     return esito;
 }
 
 int RinominaFile(const char* vecchio, const char* nuovo) {
     Macchina& m = M90();
-    int esito = m.custodia.Rinomina(m, vecchio, nuovo);
+    int esito = m.custodia.Rinomina(vecchio, nuovo);
     m.PuntoSicuro();
     return esito;
 }
 
 int ChiudiFile(FileDos* f) {
     Macchina& m = M90();
-    int esito = m.custodia.Chiudi(m, f);
+    int esito = m.custodia.Chiudi(f);
     m.PuntoSicuro();
     return esito;
 }

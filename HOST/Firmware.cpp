@@ -25,7 +25,16 @@ void Int10(Macchina& m, Registri& r) {
 void Int1F(Macchina& m, Registri& r) {
     switch (r.ah()) {
     case 0x00:  // Kermit transfer; returns when it has ended
-        m.custodia.Trasferimento(m);
+        // A signal that waits ends the program right after this call: a
+        // server started now would only be ended again, perhaps with a PC
+        // halfway through a file. The copy no PC will see goes.
+        if (m.terminale.SegnaleRicevuto()) {
+            m.custodia.NonOfferta();
+            break;
+        }
+        // The transfer is a sleep, as a tone is: the picture first.
+        m.Disegna();
+        if (m.kermit) m.kermit->Trasferisci(m);
         break;
     }
 }
@@ -43,10 +52,10 @@ void Int21(Macchina& m, Registri& r) {
         }
         break;
     case 0x50:  // Scanner read into DS:DX (130 bytes): AL = 0 with a code, 1 without
-        r.al(m.scanner.Leggi(m, Lineare(r.ds, r.dx)) ? 0 : 1);
+        r.al(m.scanner.Leggi(Lineare(r.ds, r.dx)) ? 0 : 1);
         break;
     case 0x51:  // Scanner on (AL = 1) or off (AL = 0)
-        m.scanner.Attiva(m, r.al() == 1);
+        m.scanner.Attiva(r.al() == 1);
         break;
     }
 }

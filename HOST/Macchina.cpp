@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "EsitoKermit.h"
+
 namespace {
 
 Macchina* corrente = nullptr;
@@ -40,6 +42,17 @@ int CodaTasti::Prendi() {
     --quanti_;
     return codice;
 }
+
+Macchina::Macchina(Terminale& t, ServizioFile& f, Orologio& o)
+    : scanner(
+          avvisi,
+          [this] {
+              if (stato.beep) terminale.Bip(*this);
+          },
+          [this] { Cambia(); }),
+      terminale(t), file(f), orologio(o),
+      custodia(f, {[this] { return terminale.SegnaleRicevuto() != 0; }, [this] { PuntoSicuro(); },
+                   [this](const char* nome, const char* perche) { AvvisaNonOfferta(avvisi, nome, perche); }}) {}
 
 long long Macchina::Adesso() {
     timespec t;
@@ -190,23 +203,16 @@ void Macchina::PuntoSicuro() {
     if (!segnale) return;
     // A copy being written is of no use to a program that ends: it goes
     // first, with the reader of the readings it is made from.
-    if (!custodia.Attesa() && (file.Aperti() == 0 || custodia.CopiaTolta(*this))) Termina(128 + segnale);
+    if (!custodia.Attesa() && (file.Aperti() == 0 || custodia.CopiaTolta())) Termina(128 + segnale);
     if (segnaleVisto_ < 0) segnaleVisto_ = Adesso();
     if (fineDovuta_ || terminale.SegnaliRicevuti() > 1 || Adesso() - segnaleVisto_ >= TempoFine)
         Abbandona(128 + segnale);
 }
 
 void Macchina::Abbandona(int uscita) {
-    int tenute = 0;
-    for (FileDos* f : maniglie)
-        if (f) ++tenute;
-    if (tenute != file.Aperti()) return;
-    for (FileDos*& f : maniglie)
-        if (f) {
-            file.Ritira(f);
-            f = nullptr;
-        }
-    custodia.Rimetti(*this);
+    if (dos.Aperte() != file.Aperti()) return;
+    dos.Ritira(file);
+    custodia.Rimetti();
     Termina(uscita);
 }
 

@@ -10,6 +10,7 @@
 #include "Custodia.h"
 #include "FineProgramma.h"
 #include "Ingresso.h"
+#include "ManiglieDos.h"
 #include "Orologio.h"
 #include "Osservatore.h"
 #include "Registri.h"
@@ -56,12 +57,15 @@ private:
 
 class Macchina {
 public:
-    Macchina(Terminale& t, ServizioFile& f, Orologio& o) : terminale(t), file(f), orologio(o) {}
+    Macchina(Terminale& t, ServizioFile& f, Orologio& o);
+    // The scanner and the custody are handed this machine's parts.
+    Macchina(const Macchina&) = delete;
+    Macchina& operator=(const Macchina&) = delete;
 
     Schermo schermo;
     StatoFirmware stato;
-    Scanner scanner;
     Avvisi avvisi;
+    Scanner scanner;
     CodaTasti tasti;
     Terminale& terminale;
     ServizioFile& file;
@@ -80,17 +84,9 @@ public:
     // written on is gone by then.
     unsigned char testoDos[256] = {};
     size_t testoDosLungo = 0;
-    // The DOS handles of a program that calls DOS itself (the emulated
-    // terminal): handle PrimaManiglia + k is maniglie[k]; 0 to 4 are DOS's
-    // standard handles.
-    static constexpr int PrimaManiglia = 5;
-    static constexpr int MaxManiglie = 16;
-    FileDos* maniglie[MaxManiglie] = {};
-    // Why the last DOS file call failed, "" when it did not: a program
-    // that ends right after it, having only said so on the screen, ends on
-    // that failure (as FineProgramma does), and the end says it. Anything
-    // else the program does in between forgets it.
-    char falloDos[128] = "";
+    // The DOS handles of a program that calls DOS itself, kept by the DOS
+    // service (Dos.cpp).
+    ManiglieDos dos;
 
     static constexpr int MaxIngressi = 8;
     void Aggiungi(Ingresso* i);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Macchina.h"
-
 void Scanner::Aggiungi(SorgenteScanner* s) {
     for (auto& posto : sorgenti_)
         if (!posto) {
@@ -12,10 +10,10 @@ void Scanner::Aggiungi(SorgenteScanner* s) {
         }
 }
 
-bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
+bool Scanner::Riga(const unsigned char* byte, size_t n) {
     if (!acceso_) return true;
     if (n > MaxCodice) {
-        TroppoLunga(m);
+        TroppoLunga();
         return true;
     }
     if (pronto_) return false;
@@ -24,28 +22,28 @@ bool Scanner::Riga(Macchina& m, const unsigned char* byte, size_t n) {
     lunghezza_ = n;
     pronto_ = true;
     ++decodificati_;
-    if (m.stato.beep) m.terminale.Bip(m);
+    decodificato_();
     return true;
 }
 
-void Scanner::TroppoLunga(Macchina& m) {
-    if (m.scanner.Acceso()) m.avvisi.Evento("scan dropped: over %zu bytes", MaxCodice);
+void Scanner::TroppoLunga() {
+    if (acceso_) avvisi_.Evento("scan dropped: over %zu bytes", MaxCodice);
 }
 
-void Scanner::Attiva(Macchina& m, bool acceso) {
+void Scanner::Attiva(bool acceso) {
     bool cambia = acceso != acceso_;
     acceso_ = acceso;
     if (!acceso) pronto_ = false;  // decoded and not read: gone with the switch
     if (!cambia) return;
-    m.Cambia();
+    cambiato_();
     for (SorgenteScanner* s : sorgenti_)
-        if (s) s->Scarta(m);
+        if (s) s->Scarta();
 }
 
-bool Scanner::Leggi(Macchina& m, unsigned char* buffer) {
+bool Scanner::Leggi(unsigned char* buffer) {
     if (!pronto_)
         for (SorgenteScanner* s : sorgenti_)
-            if (s && !pronto_) s->Riprendi(m);
+            if (s && !pronto_) s->Riprendi(*this);
     if (!pronto_) return false;
     std::memcpy(buffer, codice_, lunghezza_ + 1);
     pronto_ = false;

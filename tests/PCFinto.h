@@ -2,9 +2,10 @@
 // server: for each transfer, in order, it takes the offered LETTURE.TXT away
 // (RETRIEVE), gets it and leaves it (GET), removes it unfetched (DELETE), or
 // never comes, so that the transfer waits until Esc on the keypad ends it.
-// It notes what it found. As with the real server, what the PC takes away
-// goes from the folder only when the custody allows it: the copy goes, the
-// readings offered as they stand stay.
+// It notes what it found. What the PC takes away goes from the folder
+// through the custody's one call the real server makes too
+// (Custodia::TogliPresa): the copy goes, the readings offered as they
+// stand stay.
 //
 //   PCFinto pc;
 //   pc.rimuove = true;                                  // every transfer a RETRIEVE
@@ -12,7 +13,6 @@
 //   pc.azione = [](Macchina& m) { ... };                // what else happens meanwhile
 //   b.m.kermit = &pc;
 #pragma once
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -70,8 +70,7 @@ struct PCFinto : ServizioKermit {
             tenuto = LeggiFile("LETTURE.OK");
             tmpPresente = Esiste("TMP.000");
             if (c != Cancella) offerti.push_back(offerto);
-            preso = c != Prende && presente && m.custodia.PuoTogliere(Custodia::Letture) &&
-                    unlink(Custodia::Letture) == 0;
+            preso = c != Prende && presente && m.custodia.TogliPresa();
         }
         if (azione) azione(m);
     }

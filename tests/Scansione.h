@@ -11,7 +11,7 @@
 template <class T>
 void Scansione(BancoCon<T>& b, const std::string& codice) {
     b.terminale.Azione([codice](Macchina& m) {
-        m.scanner.Riga(m, reinterpret_cast<const unsigned char*>(codice.data()), codice.size());
+        m.scanner.Riga(reinterpret_cast<const unsigned char*>(codice.data()), codice.size());
     });
 }
 

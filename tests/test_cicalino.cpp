@@ -127,9 +127,9 @@ struct BancoSuono {
 
     // A code decoded and read by the program, as acquisition does it.
     void Codice(const std::string& codice) {
-        ASSERT_TRUE(m.scanner.Riga(m, reinterpret_cast<const unsigned char*>(codice.data()), codice.size()));
+        ASSERT_TRUE(m.scanner.Riga(reinterpret_cast<const unsigned char*>(codice.data()), codice.size()));
         unsigned char letto[130];
-        ASSERT_TRUE(m.scanner.Leggi(m, letto));
+        ASSERT_TRUE(m.scanner.Leggi(letto));
     }
     // What sounded, once the beeper has played all it was given.
     std::vector<int16_t> Scritto() {
@@ -217,12 +217,12 @@ TEST(Cicalino, UnBipPerCodiceSoloColBeepAcceso) {
     // Not decoded: a line while the slot is full, a line while the scanner is off.
     b.Codice("C3");
     FinitoIlBip();
-    ASSERT_TRUE(b.m.scanner.Riga(b.m, reinterpret_cast<const unsigned char*>("D4"), 2));
+    ASSERT_TRUE(b.m.scanner.Riga(reinterpret_cast<const unsigned char*>("D4"), 2));
     FinitoIlBip();
-    EXPECT_FALSE(b.m.scanner.Riga(b.m, reinterpret_cast<const unsigned char*>("E5"), 2));
+    EXPECT_FALSE(b.m.scanner.Riga(reinterpret_cast<const unsigned char*>("E5"), 2));
     FinitoIlBip();
     AttivaScanner(0);
-    b.m.scanner.Riga(b.m, reinterpret_cast<const unsigned char*>("F6"), 2);
+    b.m.scanner.Riga(reinterpret_cast<const unsigned char*>("F6"), 2);
     FinitoIlBip();
     AttivaScanner(1);
     // Beep off: codes go in silently; the tones still sound.

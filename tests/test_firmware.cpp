@@ -6,6 +6,8 @@
 
 #include "Banco.h"
 #include "FUNZIONI/Funzioni.h"
+#include "HOST/Console.h"
+#include "PCFinto.h"
 
 namespace {
 
@@ -78,6 +80,29 @@ TEST(Firmware, TieneLeSueImpostazioni) {
     EXPECT_EQ(b.m.stato.volume, 1);
     BeeperVolume(7);  // out of range: level 0
     EXPECT_EQ(b.m.stato.volume, 0);
+}
+
+// A tone and a transfer are sleeps: the picture shows what the program
+// wrote before either begins (the PC sees it drawn when it comes).
+TEST(Firmware, UnaAttesaDisegnaPrima) {
+    const std::pair<const char*, void (*)()> casi[] = {{"Beeper", [] { Beeper(0, 1); }},
+                                                       {"AttivaKermit", [] { AttivaKermit(); }}};
+    for (const auto& [nome, chiamata] : casi) {
+        SCOPED_TRACE(nome);
+        Banco b;
+        PCFinto pc;
+        long alPC = -1;
+        pc.azione = [&](Macchina&) { alPC = b.terminale.aggiornamenti; };
+        b.m.kermit = &pc;
+        PosizionaCursore(1, 1);
+        Stampa("X");
+        const long prima = b.terminale.aggiornamenti;
+        chiamata();
+        EXPECT_EQ(b.terminale.aggiornamenti, prima + 1);
+        if (pc.chiamate) {
+            EXPECT_EQ(alPC, prima + 1);
+        }
+    }
 }
 
 TEST(Firmware, UnRegistroQualsiasiNonRompeNulla) {

@@ -37,7 +37,7 @@ struct Fifo {
         scrittore = open("SCANNER", O_WRONLY | O_CLOEXEC);
         b.m.Aggiungi(&linea);
         b.m.scanner.Aggiungi(&linea);
-        b.m.scanner.Attiva(b.m, true);
+        b.m.scanner.Attiva(true);
     }
     ~Fifo() {
         if (scrittore >= 0) close(scrittore);
@@ -75,7 +75,7 @@ bool Leggi(Macchina& m, LineaScanner& linea, std::string& codice, int ms = 200) 
     const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         unsigned char buffer[130] = {};
-        if (m.scanner.Leggi(m, buffer)) {
+        if (m.scanner.Leggi(buffer)) {
             codice.assign(reinterpret_cast<const char*>(buffer));
             return true;
         }
@@ -237,13 +237,13 @@ TEST(LineaScanner, QuelloCheArrivaASpentoVaPerso) {
     Fifo f;
     std::string c;
     // Read while off: dropped.
-    f.b.m.scanner.Attiva(f.b.m, false);
+    f.b.m.scanner.Attiva(false);
     f.Scrivi("OFF1\n");
     EXPECT_FALSE(Leggi(f.b.m, f.linea, c, 50));
     // Still in the FIFO when the scanner goes on, the tail of a line in
     // progress included: dropped too.
     f.Scrivi("OFF2\nHALF");
-    f.b.m.scanner.Attiva(f.b.m, true);
+    f.b.m.scanner.Attiva(true);
     f.Scrivi("-REST\nON\n");
     EXPECT_EQ(TuttiICodici(f.b.m, f.linea, 50), Codici{"ON"});
     // Held back behind a waiting code, then the scanner goes off and on:
@@ -252,9 +252,9 @@ TEST(LineaScanner, QuelloCheArrivaASpentoVaPerso) {
     ASSERT_TRUE(Sveglia(f.b.m, f.linea, 1000));
     EXPECT_TRUE(f.b.m.scanner.CodiceInAttesa());
     EXPECT_TRUE(f.linea.InAttesa());
-    f.b.m.scanner.Attiva(f.b.m, false);
+    f.b.m.scanner.Attiva(false);
     EXPECT_FALSE(f.linea.InAttesa());
-    f.b.m.scanner.Attiva(f.b.m, true);
+    f.b.m.scanner.Attiva(true);
     f.Scrivi("AFTER\n");
     EXPECT_EQ(TuttiICodici(f.b.m, f.linea, 50), Codici{"AFTER"});
 }
@@ -282,7 +282,7 @@ TEST(LineaScanner, SuUnaCoppiaPtyInModoRaw) {
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
     b.m.scanner.Aggiungi(&linea);
-    b.m.scanner.Attiva(b.m, true);
+    b.m.scanner.Attiva(true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
     // CR stays CR, ^C and ESC are bytes of a code: nothing is cooked.
@@ -344,7 +344,7 @@ TEST(LineaScanner, SuUnaPtyICodiciScrittiAMomentiDiversiArrivanoTutti) {
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
     b.m.scanner.Aggiungi(&linea);
-    b.m.scanner.Attiva(b.m, true);
+    b.m.scanner.Attiva(true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
     struct {
@@ -379,7 +379,7 @@ TEST(LineaScanner, UnaPtyCheSeNeVaLoDiceEPoiTornaDaSola) {
     ASSERT_TRUE(linea.Apri(pty.scanner.c_str(), 19200, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
     b.m.scanner.Aggiungi(&linea);
-    b.m.scanner.Attiva(b.m, true);
+    b.m.scanner.Attiva(true);
     int lato = open(pty.altro.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(lato, 0);
     ScriviSu(lato, "BEFORE\n");
@@ -477,7 +477,7 @@ TEST(LineaScanner, UnCollegamentoRipuntatoAUnAltraFifoNeFaLaLinea) {
     ASSERT_TRUE(linea.Apri("SCANNER", 9600, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
     b.m.scanner.Aggiungi(&linea);
-    b.m.scanner.Attiva(b.m, true);
+    b.m.scanner.Attiva(true);
     Punta("SCANNER", "B");
     int scrittore = -1;
     ASSERT_TRUE(FinoA(b.m, linea, [&scrittore] {
@@ -501,7 +501,7 @@ TEST(LineaScanner, SenzaLaSuaCartellaLaLineaTornaQuandoCeDiNuovo) {
     ASSERT_TRUE(linea.Apri("serie/SCANNER", 9600, errore, sizeof errore)) << errore;
     b.m.Aggiungi(&linea);
     b.m.scanner.Aggiungi(&linea);
-    b.m.scanner.Attiva(b.m, true);
+    b.m.scanner.Attiva(true);
     ASSERT_EQ(unlink("serie/SCANNER"), 0);
     ASSERT_EQ(rmdir("serie"), 0);
     ASSERT_TRUE(FinoA(b.m, linea, [&b] { return b.m.avvisi.Stato(Avvisi::LineaScanner)[0] != 0; }));
@@ -553,7 +553,7 @@ TEST(LineaScanner, UnaLineaRipresaPassaIControlliDellAvvio) {
         ASSERT_TRUE(linea.Apri("SCANNER", 9600, errore, sizeof errore)) << errore;
         b.m.Aggiungi(&linea);
         b.m.scanner.Aggiungi(&linea);
-        b.m.scanner.Attiva(b.m, true);
+        b.m.scanner.Attiva(true);
 
         // Gone: the FIFO removed, the pty's other end closed.
         if (caso.prima == UnaFifo) {
@@ -650,7 +650,7 @@ TEST(LineaScanner, IlFirmwareTieneUnCodiceFinoAllaLettura) {
     Banco b;
     unsigned char buffer[130] = {};
     auto riga = [&b](const char* codice) {
-        return b.m.scanner.Riga(b.m, reinterpret_cast<const unsigned char*>(codice), std::strlen(codice));
+        return b.m.scanner.Riga(reinterpret_cast<const unsigned char*>(codice), std::strlen(codice));
     };
     riga("OFF");  // off: dropped
     Accendi(1);

@@ -70,7 +70,7 @@ TEST(ManiglieDos, UnCollegamentoNonPortaFuori) {
 
     RegistriDos r = o.Chiama(b.m, 0x3C00, 0, 0, "COPIA.TXT");
     ASSERT_FALSE(r.cf);
-    EXPECT_EQ(r.ax, Macchina::PrimaManiglia);
+    EXPECT_EQ(r.ax, ManiglieDos::Prima);
     EXPECT_EQ(o.Scrivi(b.m, r.ax, "nuovo").ax, 5);
     EXPECT_FALSE(o.Chiama(b.m, 0x3E00, r.ax).cf);
     EXPECT_FALSE(std::filesystem::is_symlink("COPIA.TXT"));

@@ -518,7 +518,7 @@ public:
                 // Switched on again: a blank LCD, the firmware's own defaults.
                 b_.m.schermo = Schermo();
                 b_.m.stato = StatoFirmware();
-                b_.m.scanner = Scanner();
+                b_.m.scanner.Attiva(false);  // off, no code waiting
             }
         }
         return errore_;

@@ -102,7 +102,7 @@ TEST(RegistroKermit, UnLogDiceAvvisoEdEsito) {
         RegistroKermit r;
         AppoggioKermit appoggio;
         Avvisi a;
-        Custodia::Esito e;
+        EsitoKermit e;
         r.Azzera();
         for (const char* riga : c.righe) r.Applica(LeggiRigaKermit(riga), a, appoggio, e);
         EXPECT_STREQ(a.Attivita(), c.attivita) << c.nome;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Banco.h"
+#include "HOST/EsitoKermit.h"
 #include "PCFinto.h"
 #include "Scansione.h"
 #include "MAGAZ/Acquisizione.h"
@@ -124,10 +125,10 @@ TEST(ErroreFatale, LaCausaEQuellaDelServizio) {
 // any other number of readings.
 TEST(Avvisi, LeLettureDelloEsitoSonoContate) {
     struct Caso {
-        Custodia::Esito esito;
+        EsitoKermit esito;
         const char* atteso;
     };
-    Custodia::Esito uno, due, tenute, altro;
+    EsitoKermit uno, due, tenute, altro;
     uno.copiaPresa = uno.copiaTolta = true;
     uno.letture = 1;
     due = uno;
@@ -144,7 +145,7 @@ TEST(Avvisi, LeLettureDelloEsitoSonoContate) {
     };
     for (const Caso& c : casi) {
         Banco b;
-        b.m.custodia.Concluso(b.m, c.esito);
+        AvvisaEsito(b.m.avvisi, c.esito, b.m.custodia.ComeStanno());
         EXPECT_STREQ(b.m.avvisi.Evento(), c.atteso);
     }
 }

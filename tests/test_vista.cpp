@@ -191,7 +191,7 @@ TEST(Vista, LaRigaDiStatoConGliAvvisi) {
 
 TEST(Vista, LaRigaDiStatoDiceLeImpostazioni) {
     Banco b;
-    b.m.scanner.Attiva(b.m, true);
+    b.m.scanner.Attiva(true);
     b.m.stato.beep = false;
     b.m.stato.volume = 0;
     EXPECT_EQ(Componi(b.m, 80, 24).Riga(Schermo::Righe + 2), "Scanner on  Beep off  Volume 0");

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "FileDosPosix.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ void AppoggioKermit::TogliRimasti() {
 // system, with a second name of each offered file that is a plain file, or
 // a copy of it where the disk has no second names. A link planted in the
 // program's folder is never reached: there are none in this one.
-bool AppoggioKermit::Prepara(const Custodia& c, Custodia::Esito& e) {
+bool AppoggioKermit::Prepara(Custodia& c, EsitoKermit& e) {
     std::snprintf(nome_, sizeof nome_, "%sXXXXXX", PrefissoAppoggio);
     if (!mkdtemp(nome_)) {
         nome_[0] = 0;
@@ -145,9 +144,7 @@ bool AppoggioKermit::Prepara(const Custodia& c, Custodia::Esito& e) {
         }
         if (nome == letture) {
             copiaOfferta_ = true;
-            // The PC may take it away only when it is the copy; the readings
-            // themselves, offered as they stand, stay.
-            puoTogliere_ = c.PuoTogliere(nome);
+            custodia_ = &c;
             dispositivoCopia_ = prima.st_dev;
             inodeCopia_ = prima.st_ino;
             e.letture = Letture(nome);
@@ -173,17 +170,17 @@ long AppoggioKermit::Letture(const char* nome) const {
 
 // A cut before the removal leaves the copy where it was, as after a GET;
 // one after it leaves what a RETRIEVE leaves.
-void AppoggioKermit::Concludi(Custodia::Esito& e) {
+void AppoggioKermit::Concludi(EsitoKermit& e) {
     const char* letture = Custodia::Letture;
     struct stat st;
     if (cartella_ >= 0 && copiaOfferta_ && fstatat(cartella_, letture, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
         errno == ENOENT) {
         e.pcTolse = true;
-        if (puoTogliere_ && fstatat(AT_FDCWD, letture, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            st.st_dev == dispositivoCopia_ && st.st_ino == inodeCopia_ && unlink(letture) == 0) {
-            e.copiaTolta = true;
-            SincronizzaCartella();
-        }
+        // The custody lets only the copy go; the readings themselves,
+        // offered as they stand, stay.
+        if (custodia_ && fstatat(AT_FDCWD, letture, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dispositivoCopia_ &&
+            st.st_ino == inodeCopia_)
+            e.copiaTolta = custodia_->TogliPresa();
     }
     Togli();
 }
@@ -193,5 +190,6 @@ void AppoggioKermit::Togli() {
     cartella_ = -1;
     if (nome_[0]) TogliAppoggio(nome_);
     nome_[0] = 0;
-    copiaOfferta_ = puoTogliere_ = false;
+    copiaOfferta_ = false;
+    custodia_ = nullptr;
 }

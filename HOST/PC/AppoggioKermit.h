@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "Custodia.h"
+#include "EsitoKermit.h"
 
 class AppoggioKermit {
 public:
@@ -21,8 +22,9 @@ public:
 
     // Makes the folder and offers in it what the custody holds; false when
     // LETTURE.TXT could not be offered (the folder is gone again then). `e`
-    // gets the readings of the copy.
-    bool Prepara(const Custodia& c, Custodia::Esito& e);
+    // gets the readings of the copy; `c` decides after the server whether
+    // what the PC took away goes from the program's folder.
+    bool Prepara(Custodia& c, EsitoKermit& e);
     // The folder, open, for the server's working folder; -1 when none.
     int Cartella() const { return cartella_; }
     // Whether `nome` stands in the folder as a plain file, and what it is.
@@ -30,19 +32,20 @@ public:
     // The readings in the folder's `nome`: its LF bytes.
     long Letture(const char* nome) const;
     // After the server: a copy the PC took away (RETRIEVE or DELETE) goes
-    // from the program's folder too, when the custody allowed it and that
-    // name still holds the same file; `e` says which. The folder goes.
-    void Concludi(Custodia::Esito& e);
+    // from the program's folder too, through the custody (which lets only
+    // the copy go) and when that name still holds the same file; `e` says
+    // which. The folder goes.
+    void Concludi(EsitoKermit& e);
     // The folder goes, with its second names; nothing else is looked at.
     void Togli();
 
 private:
     char nome_[16] = {};  // empty when there is no folder
     int cartella_ = -1;
-    // LETTURE.TXT offered, to know it again after the server, and whether
-    // the PC may take it away (the copy), or not (the readings as they stand).
+    // LETTURE.TXT offered, to know it again after the server, and the
+    // custody that decides whether the PC's taking it away removes it.
     bool copiaOfferta_ = false;
-    bool puoTogliere_ = false;
+    Custodia* custodia_ = nullptr;
     dev_t dispositivoCopia_ = 0;
     ino_t inodeCopia_ = 0;
 };

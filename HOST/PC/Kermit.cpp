@@ -98,7 +98,7 @@ bool KermitPC::Comandi(std::string& testo, const char* registro, const char* lin
     return true;
 }
 
-bool KermitPC::Prepara(const Macchina& m) {
+bool KermitPC::Prepara(Macchina& m) {
     AppoggioKermit::TogliRimasti();
     if (!registro_.Prepara() || !appoggio_.Prepara(m.custodia, esito_)) {
         Concludi();
@@ -320,7 +320,7 @@ void KermitPC::Esito(Macchina& m, bool interrotto) {
     esito_.interrotto = interrotto;
     esito_.programma = NomeSemplice(programma_);
     esito_.attesa = timeout_;
-    m.custodia.Concluso(m, esito_);
+    AvvisaEsito(m.avvisi, esito_, m.custodia.ComeStanno());
 }
 
 bool KermitPC::Offri(Macchina& m) {
@@ -329,14 +329,14 @@ bool KermitPC::Offri(Macchina& m) {
     // server's raw mode that window's.
     if (linea_) {
         if (const char* perche = LineaOccupata(linea_)) {
-            m.custodia.NonOfferta(m);
+            m.custodia.NonOfferta();
             m.avvisi.Evento("Kermit: %s: %s", linea_, perche);
             return false;
         }
         // Another process's lock: C-Kermit would refuse the line only after
         // its start, in words the status line does not show.
         if (!LineaLibera()) {
-            m.custodia.NonOfferta(m);
+            m.custodia.NonOfferta();
             Esito(m, false);
             return false;
         }
@@ -344,7 +344,7 @@ bool KermitPC::Offri(Macchina& m) {
     if (!Prepara(m)) {
         // What LETTURE.TXT holds reached no PC: a copy goes, so that the
         // readings get their name back and nothing is left swapped.
-        m.custodia.NonOfferta(m);
+        m.custodia.NonOfferta();
         m.avvisi.Evento("Kermit: cannot offer the readings");
         return false;
     }
@@ -373,7 +373,7 @@ bool KermitPC::Servi(Macchina& m) {
 void KermitPC::Trasferisci(Macchina& m) {
     // The program is about to end: nothing is started that would delay it.
     if (m.terminale.SegnaleRicevuto()) return;
-    esito_ = Custodia::Esito{};
+    esito_ = EsitoKermit{};
     registro_.Azzera();
     blocco_[0] = 0;
     if (!Offri(m)) return;

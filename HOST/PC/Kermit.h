@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AppoggioKermit.h"
+#include "EsitoKermit.h"
 #include "Impostazioni.h"
 #include "Macchina.h"
 #include "RegistroKermit.h"
@@ -62,7 +63,7 @@ private:
     // second; with the machine, that second is slept in its wait.
     void Ferma(Macchina* m);
     void Chiudi();
-    bool Prepara(const Macchina& m);
+    bool Prepara(Macchina& m);
     // After the server: the copy the PC took away, the folder and the log.
     void Concludi();
     // What the transfer came to, on the status line until the next key.
@@ -82,7 +83,7 @@ private:
     bool fermando_ = false;         // the server is being stopped: only its end is waited for
     char blocco_[320] = {};         // the line's UUCP lock (BloccoLinea.h), while a server may take it
 
-    Custodia::Esito esito_;    // what the transfer did, so far
+    EsitoKermit esito_;        // what the transfer did, so far
     AppoggioKermit appoggio_;  // the folder the server sees
     RegistroKermit registro_;  // what the server tells
 };

@@ -416,7 +416,7 @@ void LineaScanner::Eventi(Macchina& m) {
     if (nostro) Verifica(m);
 }
 
-void LineaScanner::Scarta(Macchina&) {
+void LineaScanner::Scarta() {
     bool visto = !righe_.Vuota();
     unsigned char ultimo = righe_.Ultimo();
     if (fd_ >= 0) {

@@ -39,8 +39,8 @@ public:
     void Pronto(Macchina& m, const Attesa& a, bool scaduto) override;
     // A whole line is held back until the scanner's slot is free.
     bool InAttesa() const { return righe_.InAttesa(); }
-    void Scarta(Macchina& m) override;
-    void Riprendi(Macchina& m) override { Consegna(m); }
+    void Scarta() override;
+    void Riprendi(Scanner& s) override { righe_.Consegna(s); }
 
 private:
     // Opens the device at the path, sets it up as the first open did and
@@ -50,7 +50,7 @@ private:
     // A terminal device raw at the line's speed, its mode kept to give back.
     bool Grezza(int fd, const char* mostrato, char* errore, size_t spazio);
     void Leggi(Macchina& m, bool riattaccata);
-    void Consegna(Macchina& m) { righe_.Consegna(m); }
+    void Consegna(Macchina& m) { righe_.Consegna(m.scanner); }
     void Eventi(Macchina& m);
     void Osserva();
     void NonOsservare();

@@ -158,7 +158,7 @@ void RegistroKermit::Azzera() {
     altroPreso_[0] = 0;
 }
 
-void RegistroKermit::Leggi(Avvisi& a, const AppoggioKermit& appoggio, Custodia::Esito& e) {
+void RegistroKermit::Leggi(Avvisi& a, const AppoggioKermit& appoggio, EsitoKermit& e) {
     if (resoconto_ < 0) return;  // a PC knocks: the wait loop takes it
     char blocco[512];
     for (;;) {
@@ -181,8 +181,7 @@ void RegistroKermit::Leggi(Avvisi& a, const AppoggioKermit& appoggio, Custodia::
     }
 }
 
-void RegistroKermit::Applica(const EventoKermit& evento, Avvisi& a, const AppoggioKermit& appoggio,
-                             Custodia::Esito& e) {
+void RegistroKermit::Applica(const EventoKermit& evento, Avvisi& a, const AppoggioKermit& appoggio, EsitoKermit& e) {
     switch (evento.tipo) {
     case EventoKermit::Nulla: break;
     case EventoKermit::Inizio: e.connesso = true; break;
@@ -229,7 +228,7 @@ void RegistroKermit::Invia(const char* nome, Avvisi& a, const AppoggioKermit& ap
     }
 }
 
-void RegistroKermit::Completa(Avvisi& a, const AppoggioKermit& appoggio, Custodia::Esito& e) {
+void RegistroKermit::Completa(Avvisi& a, const AppoggioKermit& appoggio, EsitoKermit& e) {
     if (inviaCopia_) {
         e.copiaPresa = true;
     } else if (Custodia::Offerto(file_)) {
@@ -255,5 +254,5 @@ void RegistroKermit::Avanzamento(Macchina& m, pid_t figlio) {
     if (pos > dimensione_) pos = dimensione_;
     if (pos == inviati_) return;
     inviati_ = pos;
-    Custodia::Avanzamento(m, file_, pos, dimensione_);
+    AvvisaAvanzamento(m.avvisi, file_, pos, dimensione_);
 }

@@ -10,6 +10,7 @@
 #include "AppoggioKermit.h"
 #include "Avvisi.h"
 #include "Custodia.h"
+#include "EsitoKermit.h"
 
 class Macchina;
 
@@ -61,10 +62,10 @@ public:
     // The report's read end while the server may write; -1 once it has ended.
     int Descrittore() const { return resoconto_; }
     // Reads what the server wrote, and tells each line on the status line.
-    void Leggi(Avvisi& a, const AppoggioKermit& appoggio, Custodia::Esito& e);
+    void Leggi(Avvisi& a, const AppoggioKermit& appoggio, EsitoKermit& e);
     // What a line of the log changes: the status line, the outcome `e`, the
     // file on its way.
-    void Applica(const EventoKermit& evento, Avvisi& a, const AppoggioKermit& appoggio, Custodia::Esito& e);
+    void Applica(const EventoKermit& evento, Avvisi& a, const AppoggioKermit& appoggio, EsitoKermit& e);
     void Chiudi();
     // The FIFO and its folder go.
     void Togli();
@@ -80,7 +81,7 @@ public:
 private:
     // A file starts out, or went whole.
     void Invia(const char* nome, Avvisi& a, const AppoggioKermit& appoggio);
-    void Completa(Avvisi& a, const AppoggioKermit& appoggio, Custodia::Esito& e);
+    void Completa(Avvisi& a, const AppoggioKermit& appoggio, EsitoKermit& e);
 
     char cartella_[160] = {};  // the private folder of the log
     char percorso_[176] = {};  // the log's FIFO in it

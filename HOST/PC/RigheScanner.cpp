@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Macchina.h"
 #include "Scanner.h"
 
 namespace {
@@ -11,7 +10,7 @@ bool FineRiga(unsigned char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
-void RigheScanner::Consegna(Macchina& m) {
+void RigheScanner::Consegna(Scanner& s) {
     size_t inizio = 0;
     rigaCompleta_ = false;
     for (;;) {
@@ -27,12 +26,12 @@ void RigheScanner::Consegna(Macchina& m) {
         }
         size_t lunghezza = fine - inizio;
         if (salta_) {
-            if (lunga_) Scanner::TroppoLunga(m);
+            if (lunga_) s.TroppoLunga();
             salta_ = lunga_ = false;
         } else if (lunghezza == 0) {
             // No code: what a scanner sends after its line end (LF CR, a
             // second CR) or a line end alone.
-        } else if (!m.scanner.Riga(m, dati_ + inizio, lunghezza)) {
+        } else if (!s.Riga(dati_ + inizio, lunghezza)) {
             // The slot is taken: this line is the next code.
             cercati_ = fine;
             rigaCompleta_ = true;

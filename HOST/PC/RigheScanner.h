@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-class Macchina;
+class Scanner;
 
 class RigheScanner {
 public:
@@ -18,7 +18,7 @@ public:
     void Aggiunti(size_t n) { quanti_ += n; }
 
     // Hands the whole lines to the scanner while its slot is free.
-    void Consegna(Macchina& m);
+    void Consegna(Scanner& s);
     // A whole line is held back until the scanner's slot is free.
     bool InAttesa() const { return rigaCompleta_; }
     // The line went: the whole lines stay codes, the line in progress was

@@ -151,7 +151,7 @@ void TerminalePC::Scansione(Macchina& m, int codice) {
         if (!m.scanner.Acceso()) {
             m.avvisi.Evento("scanner off: code dropped");
             invito_.aperto = false;
-        } else if (m.scanner.Riga(m, invito_.codice, invito_.lunghezza)) {
+        } else if (m.scanner.Riga(invito_.codice, invito_.lunghezza)) {
             invito_.aperto = false;
         } else {
             m.avvisi.Evento("the last code is not read yet");
