@@ -229,8 +229,7 @@ bool Int21Dos(Macchina& m, RegistriDos& r) {
     case 0x2A:    // Date: CX year, DH month, DL day, AL weekday (0 Sunday)
     case 0x2C: {  // Time: CH hour, CL minute, DH second, DL hundredths
         std::tm t{};
-        m.orologio.Adesso(t);
-        m.OraLetta(t);
+        m.LeggiOra(t);
         if (r.ah() == 0x2A) {
             r.cx = uint16_t(t.tm_year + 1900);
             r.dx = uint16_t((t.tm_mon + 1) << 8 | t.tm_mday);
