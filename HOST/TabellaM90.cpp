@@ -16,8 +16,10 @@ const B Nome{B::DsDx, B::FinoA, 0};
 
 }  // namespace
 
-// Grouped by interrupt, in the order of the handlers' switches. Laid out
-// by hand, one service a line, so that it reads as the terminal's table.
+// By interrupt, then AH: int, AH, the register that picks and its value,
+// the handler, whether a file call's failure stands after it, the buffers.
+// Laid out by hand, one service a line, so that it reads as the
+// terminal's table.
 // clang-format off
 const VoceM90 TabellaM90[] = {
     {0x09, 0x00, V::Sola, 0, F, Lascia, {}},                        // load the large font
