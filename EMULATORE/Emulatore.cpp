@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "Dos.h"
+#include "TabellaM90.h"
 #include "Impostazioni.h"
 #include "Macchina.h"
 #include "Sessione.h"

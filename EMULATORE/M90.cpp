@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "AvvioPC.h"
+#include "Comando.h"
 #include "Emulatore.h"
-#include "Versione.h"
 
 namespace {
 
@@ -67,14 +67,7 @@ bool Scatto(const char* testo, int& funzione, int& volta) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && !std::strcmp(argv[1], "--help")) {
-        Uso();
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-        std::printf("M90 (M90) %s\n", M90_VERSIONE);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (argc == 2 && OpzioneComune(argv[1])) return RispondiOpzione(argv[1], "M90", Uso);
     static Emulatore emulatore;
     int k = 1;
     for (; k + 1 < argc && argv[k][0] == '-'; k += 2) {
@@ -105,11 +98,8 @@ int main(int argc, char** argv) {
         }
     }
     if (k != argc - 1 || argv[k][0] == '-' || !argv[k][0]) {
-        if (k >= argc)
-            std::fputs("M90: no program to run: M90 FILE.COM (try --help)\n", stderr);
-        else
-            std::fprintf(stderr, "M90: unknown argument '%s' (try --help)\n",
-                         Mostrato(argv[k < argc - 1 ? k + 1 : k]).c_str());
+        if (k < argc) return ArgomentoIgnoto("M90", argv[k < argc - 1 ? k + 1 : k]);
+        std::fputs("M90: no program to run: M90 FILE.COM (try --help)\n", stderr);
         return 2;
     }
     char errore[300];

@@ -7,6 +7,7 @@
 
 #include "Firmware.h"
 #include "NomeDos.h"
+#include "TabellaM90.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ void NomeRifiutato(Macchina& m, RegistriDos& r, const char* nome) {
     Fallito(r, m.file.Piano(nome) ? DOS_ACCESSO_NEGATO : DOS_FILE_NON_TROVATO);
 }
 
-void File(Macchina& m, RegistriDos& r) {
+// The file calls: `servito` false for a function DOS does not have.
+void File(Macchina& m, RegistriDos& r, bool& servito) {
     char nome[128], nuovo[128];
     switch (r.ah()) {
     case 0x3C: {  // Create DS:DX, CX attributes (a PC file has none of them)
@@ -151,18 +153,8 @@ void File(Macchina& m, RegistriDos& r) {
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r) || !NomeDaDos(Lineare(r.es, r.di), nuovo, r)) return;
         if (m.custodia.Rinomina(nome, nuovo) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
+    default: servito = false;
     }
-}
-
-bool Dentro(const unsigned char* p, size_t n, const unsigned char* inizio, const unsigned char* fine) {
-    auto a = reinterpret_cast<uintptr_t>(p), i = reinterpret_cast<uintptr_t>(inizio),
-         f = reinterpret_cast<uintptr_t>(fine);
-    return a >= i && a <= f && n <= f - a;
-}
-
-bool NomeDentro(const unsigned char* p, const unsigned char* inizio, const unsigned char* fine) {
-    if (!Dentro(p, 1, inizio, fine)) return false;
-    return std::memchr(p, 0, size_t(fine - p)) != nullptr;
 }
 
 // What a failed DOS file call is called on the PC's standard error: the
@@ -188,18 +180,9 @@ void Fallimento(Macchina& m, uint8_t funzione, const RegistriDos& r, const char*
                   unsigned(r.ax), *cosa ? ", " : "", cosa);
 }
 
-// Between a failed file call and the end, a program that ends on it does
-// no more than other file calls (taking back what the failure left) and
-// the page that says so: anything else, and the failure did not end it.
-bool TieneFallimento(int numero, const Registri& r) {
-    const uint8_t ah = r.ah();
-    if (numero == 0x10) return ah == 0x02 || ah == 0x03 || ah == 0x09 || ah == 0x0A || ah == 0x0E;
-    return numero == 0x21 && (ah == 0x09 || ah == 0x4C || (ah >= 0x3C && ah <= 0x42) || ah == 0x56);
-}
-
 }  // namespace
 
-void Int10Dos(Macchina& m, RegistriDos& r) {
+bool Int10Dos(Macchina& m, RegistriDos& r) {
     switch (r.ah()) {
     case 0x02:  // Cursor to line DH + 1, column DL + 1
         m.schermo.Posiziona(r.dx % 256 + 1, r.dx / 256 + 1);
@@ -216,10 +199,12 @@ void Int10Dos(Macchina& m, RegistriDos& r) {
         if (r.al() == 0x07) m.terminale.Bip(m);
         m.schermo.Telescrivi(r.al());
         break;
+    default: return false;
     }
+    return true;
 }
 
-void Int16(Macchina& m, RegistriDos& r) {
+bool Int16(Macchina& m, RegistriDos& r) {
     switch (r.ah()) {
     case 0x00:  // Wait for a key: AL its code
         r.ax = uint16_t(m.PrendiTasto() & 0xFF);
@@ -228,18 +213,19 @@ void Int16(Macchina& m, RegistriDos& r) {
         r.zf = !m.TastoPronto();
         if (!r.zf) r.al(uint8_t(m.tasti.Primo()));
         break;
+    default: return false;
     }
+    return true;
 }
 
-void Int20(Macchina& m, RegistriDos&) { m.Termina(0); }
+bool Int20(Macchina& m, RegistriDos&) { m.Termina(0); }
 
-void Int21Dos(Macchina& m, RegistriDos& r) {
+bool Int21Dos(Macchina& m, RegistriDos& r) {
     switch (r.ah()) {
     case 0x2A:    // Date: CX year, DH month, DL day, AL weekday (0 Sunday)
     case 0x2C: {  // Time: CH hour, CL minute, DH second, DL hundredths
         std::tm t{};
-        m.orologio.Adesso(t);
-        m.OraLetta(t);
+        m.LeggiOra(t);
         if (r.ah() == 0x2A) {
             r.cx = uint16_t(t.tm_year + 1900);
             r.dx = uint16_t((t.tm_mon + 1) << 8 | t.tm_mday);
@@ -259,8 +245,9 @@ void Int21Dos(Macchina& m, RegistriDos& r) {
         break;
     }
     case 0x25:  // Vector AL to DS:DX, and
-    case 0x35:  // vector AL in ES:BX: the emulated CPU's own, served there
-        break;
+    case 0x35:  // vector AL in ES:BX: the emulated CPU's own, served there, of Ctrl-Break (23h) and a critical error
+                // (24h)
+        return r.al() == 0x23 || r.al() == 0x24;
     case 0x4C:  // End with status AL
         if (m.dos.fallo[0]) m.causaFine = m.dos.fallo;
         m.Termina(r.al());
@@ -268,72 +255,33 @@ void Int21Dos(Macchina& m, RegistriDos& r) {
         char prima[128];
         std::snprintf(prima, sizeof prima, "%s", m.file.UltimoErrore());
         const uint8_t funzione = r.ah();
-        File(m, r);
+        bool servito = true;
+        File(m, r, servito);
         if (r.cf) Fallimento(m, funzione, r, prima);
-        break;
+        return servito;
     }
-    }
-}
-
-RigaM90 Riga(int numero, const Registri& r) {
-    const uint8_t ah = r.ah();
-    switch (numero) {
-    case 0x09:
-        if (ah <= 0x02) return RigaM90::Firmware;
-        return RigaM90::FunzioneAssente;
-    case 0x10:
-        if (ah == 0x05 || ah == 0x4F) return RigaM90::Firmware;
-        if (ah == 0x02 || ah == 0x03 || ah == 0x09 || ah == 0x0A || ah == 0x0E) return RigaM90::Dos;
-        return RigaM90::FunzioneAssente;
-    case 0x16:
-        if (ah <= 0x01) return RigaM90::Dos;
-        return RigaM90::FunzioneAssente;
-    case 0x1F:
-        if (ah == 0x00) return RigaM90::Firmware;
-        return RigaM90::FunzioneAssente;
-    case 0x20: return RigaM90::Dos;
-    case 0x21:
-        if ((ah == 0x1A && (r.bh() == 0x01 || r.bh() == 0x03)) || ah == 0x50 || ah == 0x51) return RigaM90::Firmware;
-        if (ah == 0x09 || ah == 0x2A || ah == 0x2C || (ah >= 0x3C && ah <= 0x42) || ah == 0x4C || ah == 0x56)
-            return RigaM90::Dos;
-        // The vectors of a critical error and of Ctrl-Break, the only ones
-        // the terminal calls a program's handler for.
-        if ((ah == 0x25 || ah == 0x35) && (r.al() == 0x23 || r.al() == 0x24)) return RigaM90::Dos;
-        return RigaM90::FunzioneAssente;
-    case 0x31: return RigaM90::Firmware;
-    }
-    return RigaM90::Assente;
-}
-
-bool InMemoria(int numero, const RegistriDos& r, const unsigned char* inizio, const unsigned char* fine) {
-    const uint8_t ah = r.ah();
-    if (numero == 0x10 && ah == 0x4F) return Dentro(Lineare(r.ds, r.bx), Schermo::ByteRigaGrafica, inizio, fine);
-    if (numero != 0x21) return true;
-    switch (ah) {
-    case 0x50: return Dentro(Lineare(r.ds, r.dx), 130, inizio, fine);
-    case 0x09: {
-        const unsigned char* p = Lineare(r.ds, r.dx);
-        return Dentro(p, 1, inizio, fine) && std::memchr(p, '$', size_t(fine - p)) != nullptr;
-    }
-    case 0x3C:
-    case 0x3D:
-    case 0x41: return NomeDentro(Lineare(r.ds, r.dx), inizio, fine);
-    case 0x56: return NomeDentro(Lineare(r.ds, r.dx), inizio, fine) && NomeDentro(Lineare(r.es, r.di), inizio, fine);
-    case 0x3F:
-    case 0x40: return Dentro(Lineare(r.ds, r.dx), r.cx, inizio, fine);
     }
     return true;
 }
 
-void ServizioM90(Macchina& m, int numero, RegistriDos& r) {
-    if (!TieneFallimento(numero, r)) m.dos.fallo[0] = 0;
-    if (Riga(numero, r) == RigaM90::Firmware) return Firmware(m, numero, r);
+bool ServizioDos(Macchina& m, int numero, RegistriDos& r) {
     switch (numero) {
-    case 0x10: Int10Dos(m, r); break;
-    case 0x16: Int16(m, r); break;
-    case 0x20: Int20(m, r); break;
-    case 0x21: Int21Dos(m, r); break;
+    case 0x10: return Int10Dos(m, r);
+    case 0x16: return Int16(m, r);
+    case 0x20: return Int20(m, r);
+    case 0x21: return Int21Dos(m, r);
     }
+    return false;
+}
+
+void ServizioM90(Macchina& m, int numero, RegistriDos& r) {
+    const VoceM90* voce = Voce(numero, r);
+    if (!voce || !voce->tieneFallimento) m.dos.fallo[0] = 0;
+    if (voce && voce->chi == RigaM90::Firmware) {
+        Firmware(m, numero, r);
+        return;
+    }
+    ServizioDos(m, numero, r);
     // Each call is a safe point, as the native console's and file calls
     // are: a signal ends the program right after it when nothing is open.
     m.PuntoSicuro();

@@ -17,24 +17,19 @@ struct RegistriDos : Registri {
     bool zf = false;  // zero: no key waits (INT 16h 01h)
 };
 
-void Int10Dos(Macchina& m, RegistriDos& r);  // cursor, teletype, a character at the cursor
-void Int16(Macchina& m, RegistriDos& r);     // keys
-void Int20(Macchina& m, RegistriDos& r);     // end of program
-void Int21Dos(Macchina& m, RegistriDos& r);  // string output, date, time, files, end
+// Each handler answers whether the interrupt has the function (false: it
+// does not, and the call did nothing).
+bool Int10Dos(Macchina& m, RegistriDos& r);  // cursor, teletype, a character at the cursor
+bool Int16(Macchina& m, RegistriDos& r);     // keys
+bool Int20(Macchina& m, RegistriDos& r);     // end of program
+bool Int21Dos(Macchina& m, RegistriDos& r);  // string output, date, time, files, end
 
-// The terminal's whole table of services: the firmware's rows, the BIOS and
-// DOS rows above, and nothing else: an interrupt it does not have, or one
-// it has without this function.
-enum class RigaM90 { Firmware, Dos, FunzioneAssente, Assente };
-RigaM90 Riga(int numero, const Registri& r);
+// The BIOS and DOS handler of interrupt `numero`, as Firmware() is the
+// firmware's: whether it has the call's function.
+bool ServizioDos(Macchina& m, int numero, RegistriDos& r);
 
-// What a call of the table reads or writes of the program's memory (the
-// scanner's 130 bytes, the graphic row's 32, a name up to its NUL, a read's
-// or write's CX bytes) lies in [inizio, fine): the program's segment.
-bool InMemoria(int numero, const RegistriDos& r, const unsigned char* inizio, const unsigned char* fine);
-
-// One call of the table (Riga() is not Assente): served by its handler and
-// ended at a safe point.
+// One call of the terminal's table (TabellaM90.h; Riga() is not Assente):
+// served by its handler and ended at a safe point.
 void ServizioM90(Macchina& m, int numero, RegistriDos& r);
 
 // DOS's error codes as the programs read them in AX.

@@ -1,6 +1,6 @@
 #include "Firmware.h"
 
-void Int09(Macchina& m, Registri& r) {
+bool Int09(Macchina& m, Registri& r) {
     switch (r.ah()) {
     case 0x00:  // Load the large font
     case 0x01:  // Load the small font
@@ -8,10 +8,12 @@ void Int09(Macchina& m, Registri& r) {
     case 0x02:  // Activate font AL: 0 large, 1 small
         m.stato.fontGrande = r.al() == 0;
         break;
+    default: return false;
     }
+    return true;
 }
 
-void Int10(Macchina& m, Registri& r) {
+bool Int10(Macchina& m, Registri& r) {
     switch (r.ah()) {
     case 0x05:  // Show (AL = 1) or hide (AL = 0) the cursor
         m.stato.cursore = r.al() == 1;
@@ -19,10 +21,12 @@ void Int10(Macchina& m, Registri& r) {
     case 0x4F:  // Draw DS:BX as the next row of the picture
         m.schermo.RigaGrafica(Lineare(r.ds, r.bx));
         break;
+    default: return false;
     }
+    return true;
 }
 
-void Int1F(Macchina& m, Registri& r) {
+bool Int1F(Macchina& m, Registri& r) {
     switch (r.ah()) {
     case 0x00:  // Kermit transfer; returns when it has ended
         // A signal that waits ends the program right after this call: a
@@ -36,10 +40,12 @@ void Int1F(Macchina& m, Registri& r) {
         m.Disegna();
         if (m.kermit) m.kermit->Trasferisci(m);
         break;
+    default: return false;
     }
+    return true;
 }
 
-void Int21(Macchina& m, Registri& r) {
+bool Int21(Macchina& m, Registri& r) {
     switch (r.ah()) {
     case 0x1A:
         switch (r.bh()) {
@@ -49,6 +55,7 @@ void Int21(Macchina& m, Registri& r) {
         case 0x03:  // Beeper volume AL, level 0 to 2
             if (r.al() <= 2) m.stato.volume = r.al();
             break;
+        default: return false;
         }
         break;
     case 0x50:  // Scanner read into DS:DX (130 bytes): AL = 0 with a code, 1 without
@@ -57,30 +64,35 @@ void Int21(Macchina& m, Registri& r) {
     case 0x51:  // Scanner on (AL = 1) or off (AL = 0)
         m.scanner.Attiva(r.al() == 1);
         break;
+    default: return false;
     }
+    return true;
 }
 
-void Int31(Macchina& m, Registri& r) {
+bool Int31(Macchina& m, Registri& r) {
     // Tone: AX is the pitch step (0 highest), BX the length in clock ticks.
     // A tone is a sleep: the picture first, so the logo shows during the
     // opening melody.
     m.Disegna();
     m.terminale.Tono(m, r.ax, r.bx);
+    return true;
 }
 
-void Firmware(Macchina& m, int numero, Registri& r) {
+bool Firmware(Macchina& m, int numero, Registri& r) {
     if (m.osservatore) m.osservatore->Interrupt(numero, r);
     const StatoFirmware prima = m.stato;
+    bool servito = false;
     switch (numero) {
-    case 0x09: Int09(m, r); break;
-    case 0x10: Int10(m, r); break;
-    case 0x1F: Int1F(m, r); break;
-    case 0x21: Int21(m, r); break;
-    case 0x31: Int31(m, r); break;
+    case 0x09: servito = Int09(m, r); break;
+    case 0x10: servito = Int10(m, r); break;
+    case 0x1F: servito = Int1F(m, r); break;
+    case 0x21: servito = Int21(m, r); break;
+    case 0x31: servito = Int31(m, r); break;
     }
     // A setting the picture shows, whichever it is.
     if (prima != m.stato) m.Cambia();
     m.PuntoSicuro();
+    return servito;
 }
 
 void Int86(int numero, const Registri& in, Registri& out) {

@@ -82,7 +82,8 @@ void Macchina::Disegna() {
     ultimoDisegno_ = Adesso();
 }
 
-void Macchina::OraLetta(const std::tm& t) {
+void Macchina::LeggiOra(std::tm& t) {
+    orologio.Adesso(t);
     oraLetta_ = true;
     if (t.tm_sec != secondoLetto_) Cambia();
     secondoLetto_ = t.tm_sec;

@@ -112,9 +112,9 @@ public:
     // The program is about to sleep (a tone, a transfer): the picture shows
     // the model first. Draws only when something changed since the last time.
     void Disegna();
-    // The clock was read: another second is news, and a poll with nothing
-    // new wakes at the next one.
-    void OraLetta(const std::tm& t);
+    // The clock as the programs read it, whichever way: another second is
+    // news, and a poll with nothing new wakes at the next one.
+    void LeggiOra(std::tm& t);
     // Something the picture shows changed outside the model (a setting, the
     // PC's own prompt, a resize).
     void Cambia() { ++cambi_; }

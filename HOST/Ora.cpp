@@ -4,7 +4,6 @@
 
 void OraLocale(std::tm& t) {
     Macchina& m = M90();
-    m.orologio.Adesso(t);
-    m.OraLetta(t);
+    m.LeggiOra(t);
     m.PuntoSicuro();
 }

@@ -612,6 +612,31 @@ TEST(LineaScanner, UnaLineaRipresaPassaIControlliDellAvvio) {
     }
 }
 
+// A line opens at each speed that the settings take, the lowest and the
+// highest too, and at no other.
+TEST(LineaScanner, LeVelocitaDelleImpostazioni) {
+    CartellaTemporanea cartella;
+    Pty pty;
+    ASSERT_FALSE(pty.percorso.empty()) << "no pty";
+    const struct {
+        long baud;
+        speed_t codice;
+    } casi[] = {{1200, B1200}, {9600, B9600}, {115200, B115200}, {230400, B230400}, {9601, B0}, {460800, B0}};
+    for (const auto& c : casi) {
+        LineaScanner linea;
+        char errore[128] = "";
+        const bool aperta = linea.Apri(pty.percorso.c_str(), c.baud, errore, sizeof errore);
+        EXPECT_EQ(aperta, c.codice != B0) << c.baud << ": " << errore;
+        if (!aperta) {
+            EXPECT_NE(std::string(errore).find("not a serial speed"), std::string::npos) << errore;
+            continue;
+        }
+        termios t;
+        ASSERT_EQ(tcgetattr(pty.padrone, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.codice) << c.baud;
+    }
+}
+
 TEST(LineaScanner, UnFileQualunqueNonEUnaLinea) {
     Banco b;
     ScriviTutto("PLAIN", "x");

@@ -14,6 +14,7 @@
 
 #include "Banco.h"
 #include "HOST/Dos.h"
+#include "HOST/TabellaM90.h"
 
 namespace {
 

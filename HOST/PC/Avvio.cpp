@@ -1,12 +1,11 @@
 // The start of MORVIKB and MORVIK on a PC: the host settings, the terminal,
 // the files and the clock, then the program's own main.
 #include <cstdio>
-#include <cstring>
 
 #include "AvvioPC.h"
+#include "Comando.h"
 #include "Custodia.h"
 #include "Variante.h"
-#include "Versione.h"
 
 int M90Main();
 
@@ -40,18 +39,9 @@ void Uso() {
 // as on the handheld, reads no command line.
 int main(int argc, char** argv) {
     if (argc > 1) {
-        const bool conosciuto = !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "--version");
-        if (argc > 2 || !conosciuto) {
-            std::fprintf(stderr, "%s: unknown argument '%s' (try --help)\n", Programma,
-                         Mostrato(argv[conosciuto ? 2 : 1]).c_str());
-            return 2;
-        }
-        if (!std::strcmp(argv[1], "--help")) {
-            Uso();
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        std::printf("%s (M90) %s\n", Programma, M90_VERSIONE);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        const bool comune = OpzioneComune(argv[1]);
+        if (argc > 2 || !comune) return ArgomentoIgnoto(Programma, argv[comune ? 2 : 1]);
+        return RispondiOpzione(argv[1], Programma, Uso);
     }
     PostoPC posto;
     if (int errore = posto.Avvia()) return errore;

@@ -21,12 +21,6 @@ namespace {
 
 using Tempo = std::chrono::steady_clock;
 
-// ALSA writes its complaints to standard error, which is the operator's
-// screen: what went wrong is said once on the status line instead.
-void Zitto(const char*, int, const char*, int, const char*, ...) {}
-
-void Silenzia() { snd_lib_error_set_handler(Zitto); }
-
 // How far the device plays behind the host's clock: a tone that comes a
 // little late (the program's thread woke late, the next tone of a melody is
 // being computed) still finds the previous one sounding, with no gap.
@@ -135,7 +129,7 @@ void FermaAllUscita() {
 bool Cicalino::Apri(const char* dispositivo) {
     if (!dispositivo || !*dispositivo || std::strcmp(dispositivo, "none") == 0) return true;
     std::snprintf(dispositivo_, sizeof dispositivo_, "%s", dispositivo);
-    Silenzia();
+    SilenziaAlsa();
     if (pipe2(tubo_, O_CLOEXEC | O_NONBLOCK) != 0) {
         tubo_[0] = tubo_[1] = -1;
         std::snprintf(avviso_, sizeof avviso_, "no sound: %.37s", dispositivo_);

@@ -17,12 +17,22 @@
 #include <initializer_list>
 
 
-bool VelocitaSeriale(long baud) {
-    static const long velocita[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
-    for (long v : velocita)
-        if (v == baud) return true;
-    return false;
+speed_t VelocitaSeriale(long baud) {
+    static const struct {
+        long baud;
+        speed_t codice;
+    } velocita[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},    {19200, B19200},
+                    {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}};
+    for (const auto& v : velocita)
+        if (v.baud == baud) return v.codice;
+    return B0;
 }
+
+namespace {
+void Zitto(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+void SilenziaAlsa() { snd_lib_error_set_handler(Zitto); }
 
 bool PercorsoSemplice(const char* percorso) {
     size_t n = 0;
@@ -143,7 +153,7 @@ bool Numero(const char* nome, long minimo, long massimo, long& valore, char* err
 
 bool Velocita(const char* nome, long& valore, char* errore, size_t spazio) {
     if (!Numero(nome, 1, 4000000, valore, errore, spazio)) return false;
-    if (!VelocitaSeriale(valore)) {
+    if (VelocitaSeriale(valore) == B0) {
         std::snprintf(errore, spazio, "%s=%ld: not a serial speed (1200 to 230400 baud)", nome, valore);
         return false;
     }
@@ -222,8 +232,6 @@ bool LineaKermit(const char*& valore, char* errore, size_t spazio) {
 // The M90_AUDIO setting: `valore` keeps its default when the variable is not
 // set. A name that ALSA's configuration does not define (the part before any
 // ':' looked up as pcm.NAME) or an empty one is refused.
-void Zitto(const char*, int, const char*, int, const char*, ...) {}
-
 bool Audio(const char* variabile, const char*& valore, char* errore, size_t spazio) {
     const char* testo = std::getenv(variabile);
     if (!testo) return true;
@@ -235,8 +243,7 @@ bool Audio(const char* variabile, const char*& valore, char* errore, size_t spaz
         // A device is a PCM of ALSA's configuration, its arguments after ':'.
         size_t lungo = std::strcspn(testo, ":");
         char chiave[160];
-        // ALSA writes its complaints to standard error, the operator's screen.
-        snd_lib_error_set_handler(Zitto);
+        SilenziaAlsa();
         snd_config_t* radice = nullptr;
         int e = snd_config_update_ref(&radice);
         if (e < 0) {

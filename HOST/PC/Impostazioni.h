@@ -2,6 +2,7 @@
 // taken. The programs themselves read no settings.
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstddef>
 
@@ -22,8 +23,14 @@ extern const char* const UsoImpostazioni;
 // one line naming the variable and the reason into `errore` and returns false.
 bool LeggiImpostazioni(Impostazioni& i, char* errore, size_t spazio);
 
-// True for a baud rate a serial line can be set to.
-bool VelocitaSeriale(long baud);
+// The termios code of a baud rate a serial line can be set to, B0 for any
+// other: the one list of the speeds that the settings take.
+speed_t VelocitaSeriale(long baud);
+
+// ALSA writes its complaints to standard error, which is the operator's
+// screen: whoever calls ALSA first silences them, and says what went wrong
+// once, on the status line or in the setting's refusal.
+void SilenziaAlsa();
 
 // True for a path that the Kermit server's command language carries as it
 // is: 1 to 200 bytes, each one of A-Z a-z 0-9 / . _ - + : @. Any other byte

@@ -17,20 +17,6 @@
 
 namespace {
 
-speed_t Baud(long velocita) {
-    switch (velocita) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B9600;
-    }
-}
-
 // One line as every setting's message has it: the variable, the path as
 // the operator gave it (shown), the reason.
 [[gnu::format(printf, 4, 5)]] void Rifiuto(char* errore, size_t spazio, const char* percorso, const char* formato,
@@ -178,8 +164,8 @@ bool LineaScanner::Grezza(int fd, const char* mostrato, char* errore, size_t spa
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    cfsetispeed(&t, Baud(velocita_));
-    cfsetospeed(&t, Baud(velocita_));
+    cfsetispeed(&t, VelocitaSeriale(velocita_));
+    cfsetospeed(&t, VelocitaSeriale(velocita_));
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
         Rifiuto(errore, spazio, mostrato, "%s", std::strerror(errno));
         return false;
@@ -201,6 +187,10 @@ void LineaScanner::Osserva() {
 
 bool LineaScanner::Apri(const char* percorso, long velocita, char* errore, size_t spazio) {
     Chiudi();
+    if (VelocitaSeriale(velocita) == B0) {
+        Rifiuto(errore, spazio, percorso, "%ld baud: not a serial speed", velocita);
+        return false;
+    }
     // Taken up again later from the same place, whatever the current
     // folder is by then.
     int scritti = -1;

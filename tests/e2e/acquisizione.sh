@@ -38,9 +38,8 @@ aspetta "[0005]"
 atteso=$(printf 'A111          \r\nB222          \r\nC333          \r\nT44           \r\nLAST          \r\n' | od -c)
 scritto=$(od -c < "$cartella/LETTURE.TXT")
 if [ "$atteso" != "$scritto" ]; then
-  echo "FAIL: LETTURE.TXT differs" >&2
-  diff <(echo "$atteso") <(echo "$scritto") >&2 || true
-  exit 1
+  fallito "LETTURE.TXT differs:
+$(diff <(echo "$atteso") <(echo "$scritto") || true)"
 fi
 
 # ESC leaves acquisition, ESC at the menu ends the program.
@@ -48,4 +47,4 @@ tasti Escape
 aspetta "F1 - Acquisizione"
 tasti Escape
 uscita "$cartella/uscita" >/dev/null
-echo "PASS"
+riuscito

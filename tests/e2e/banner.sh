@@ -5,13 +5,13 @@
 # checks that the configuration stops with a message that says why.
 # Usage: banner.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 sorgenti=$(cd "$2" && pwd)
 for comando in cmake iconv od; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 cartella=$(mktemp -d /tmp/m90-e2e-banner-XXXXXX)
 trap 'rm -rf "$cartella"' EXIT
-fallito() { echo "FAIL: $*" >&2; exit 1; }
 
 # The bytes of the banner as the program gets them: a small program built
 # against the generated header writes them out.
@@ -71,4 +71,4 @@ while IFS='|' read -r nome dato atteso_; do
     [ "$avuto" = "$(atteso "$atteso_")" ] || fallito "$nome: $p banner bytes $avuto, not $(atteso "$atteso_") ($(grep BANNER "$h"))"
   done
 done <<<"$casi"
-echo "banner: ok"
+riuscito

@@ -20,19 +20,14 @@ preleva_letture=$build/preleva-letture
 cartella=$(mktemp -d /tmp/m90-e2e-blocco_linea-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 socat_pid=
-cleanup() {
+pulisci() {
   [ -z "$socat_pid" ] || kill "$socat_pid" 2>/dev/null || true
   rm -rf "$cartella"
 }
-tmux_inizio blocco_linea cleanup
+tmux_inizio blocco_linea pulisci
 M90_ATTESA=30
 
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2
-  for f in "$cartella"/out "$cartella"/err "$cartella"/prog.err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err "$cartella"/prog.err; }
 
 coppia_libera "$cartella/terminale" "$cartella/ufficio"
 socat_pid=$socat_coppia
@@ -115,4 +110,4 @@ esito=0
 timeout 30 "$preleva_letture" --wait 2 --speed 115200 "$cartella/ufficio" "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
 [ $esito = 1 ] || fallito "--wait with no terminal: status $esito"
 rimasti=$(senza_blocchi "${linee[@]}") || fallito "--wait with no terminal: $rimasti"
-echo "blocco_linea: ok"
+riuscito

@@ -26,8 +26,7 @@ contenuto() { [ -e "$disco/$1" ] && cat "$disco/$1" || echo "<assente>"; }
 atteso() {
   local nome=$1 dati=$2
   if [ "$(contenuto "$nome")" != "$(printf "$dati")" ]; then
-    echo "FAIL: $nome holds \"$(contenuto "$nome")\", expected \"$(printf "$dati")\"" >&2
-    exit 1
+    fallito "$nome holds \"$(contenuto "$nome")\", expected \"$(printf "$dati")\""
   fi
 }
 
@@ -46,7 +45,7 @@ aspetta "F2 - Cancellazione" 20
 # draws the logo before its melody sleeps).
 addormentato 20
 schermo | grep -qF "F2 - Cancellazione" || fallito "the key after the confirmation ended the program"
-[ -e "$base/stato" ] && { echo "FAIL: the key after the confirmation ended the program" >&2; exit 1; }
+[ -e "$base/stato" ] && fallito "the key after the confirmation ended the program"
 
 atteso LETTURE.TXT '<assente>'
 atteso LETTURE.000 'R1            \r\nR2            \r\n'
@@ -57,4 +56,4 @@ atteso LETTURE.OK 'OK\r\n'
 
 tasti Escape
 aspetta_uscita "$base/stato" 20 >/dev/null || fallito "the program did not end on ESC"
-echo "ok"
+riuscito

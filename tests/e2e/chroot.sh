@@ -6,13 +6,14 @@
 # Usage: chroot.sh BUILD_DIR SOURCE_DIR
 # needs root: a mount namespace and a chroot of its own
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 sorgenti=$(cd "$2" && pwd)
 [ "$(id -u)" = 0 ] || { echo "SKIP: only root can make a chroot"; exit 77; }
 for strumento in unshare chroot tmux; do
   command -v $strumento >/dev/null || { echo "SKIP: no $strumento"; exit 77; }
 done
-[ -x "$build/tests/test_MORVIKB" ] || { echo "FAIL: $build/tests/test_MORVIKB is not built" >&2; exit 1; }
+[ -x "$build/tests/test_MORVIKB" ] || fallito "$build/tests/test_MORVIKB is not built"
 
 if [ "${3:-}" != --dentro ]; then
   cartella=$(mktemp -d /tmp/m90-e2e-chroot-XXXXXX)
@@ -44,18 +45,18 @@ ln -s pts/ptmx "$radice/dev/ptmx"
 ln -s /proc/self/fd "$radice/dev/fd"
 
 dentro() { chroot "$radice" env -C "$build/tests" "$@"; }
-dentro findmnt -n --mountpoint / >/dev/null && { echo "FAIL: / is a mount point in the chroot" >&2; exit 1; }
-! dentro test -e /dev/shm || { echo "FAIL: the chroot has /dev/shm" >&2; exit 1; }
+dentro findmnt -n --mountpoint / >/dev/null && fallito "/ is a mount point in the chroot"
+! dentro test -e /dev/shm || fallito "the chroot has /dev/shm"
 
 esito=0
 dentro bash "$sorgenti/tests/e2e/scanner_riuso.sh" "$build" "$sorgenti" >"$cartella/out" 2>&1 || esito=$?
 [ $esito = 77 ] && grep -q "^SKIP: / is not a mount point" "$cartella/out" ||
-  { echo "FAIL: scanner_riuso.sh with / no mount point: status $esito" >&2; cat "$cartella/out" >&2; exit 1; }
+  fallito "scanner_riuso.sh with / no mount point: status $esito: $(cat "$cartella/out")"
 esito=0
 dentro "$build/tests/test_MORVIKB" --gtest_filter='*UnAltroDevpts*' >"$cartella/out" 2>&1 || esito=$?
 [ $esito = 0 ] && grep -q "/ is not a mount point" "$cartella/out" ||
-  { echo "FAIL: the devpts test with / no mount point: status $esito" >&2; cat "$cartella/out" >&2; exit 1; }
+  fallito "the devpts test with / no mount point: status $esito: $(cat "$cartella/out")"
 esito=0
 dentro "$sorgenti/tests/utente_comune.sh" bash "$sorgenti/tests/e2e/setup.sh" "$build" "$sorgenti" >"$cartella/out" 2>&1 || esito=$?
-[ $esito = 0 ] || { echo "FAIL: setup.sh without /dev/shm: status $esito" >&2; cat "$cartella/out" >&2; exit 1; }
-echo "chroot: ok"
+[ $esito = 0 ] || fallito "setup.sh without /dev/shm: status $esito: $(cat "$cartella/out")"
+riuscito

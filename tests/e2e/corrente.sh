@@ -143,7 +143,6 @@ totale=$(cat "$base"/w*.log | grep -c '^w[0-9]* cut [0-9]* .*ok:')
 perdite=$(cat "$base"/w*/perdite 2>/dev/null | awk '{n[$1]+=$2} END {for (k in n) printf "%s %d; ", k, n[k]}')
 echo "cuts: $totale whole ($tipi); dropped by design: ${perdite:-none}"
 if [ $falliti -ne 0 ]; then
-  echo "FAIL: $falliti of $lavoratori terminals lost or broke readings"
-  exit 1
+  fallito "$falliti of $lavoratori terminals lost or broke readings"
 fi
-echo "PASS"
+riuscito

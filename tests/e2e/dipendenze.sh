@@ -8,14 +8,11 @@
 # left out without it. Then root: what apt-get is asked to install.
 # Usage: dipendenze.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 sorgenti=$(cd "$2" && pwd)
 cartella=$(mktemp -d /tmp/m90-e2e-dipendenze-XXXXXX)
 trap 'rm -rf "$cartella"' EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$cartella"/out "$cartella"/err; do [ -s "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err; }
 
 # The stand-ins: FINTO_UID and FINTO_GRUPPI are the user, FINTO_INSTALLATI
 # the installed packages; apt-get notes what it is asked for and fails for
@@ -113,4 +110,4 @@ esegui m90_installa cmake -- g++-multilib dosbox
 grep -qx "apt-get install -y -qq --no-install-recommends cmake" "$cartella/apt" || fallito "root: cmake not installed: $(cat "$cartella/apt")"
 grep -qx "apt-get install -y -qq --no-install-recommends g++-multilib" "$cartella/apt" || fallito "root: g++-multilib not installed alone: $(cat "$cartella/apt")"
 grep -qx "dosbox cannot be installed here: .*e2e.dosbox) skips" "$cartella/err" || fallito "root: dosbox not said"
-echo "dipendenze: ok"
+riuscito

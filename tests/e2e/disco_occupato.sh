@@ -67,4 +67,4 @@ M90_PANNELLO=tre addormentato
 M90_PANNELLO=tre tasti Escape
 stato=$(uscita "$cartella/rc2")
 [ "$stato" = 0 ] && [ ! -s "$cartella/err" ] || fallito "the start after kill -9: exit status $stato, $(cat "$cartella/err")"
-echo "PASS: disco_occupato"
+riuscito

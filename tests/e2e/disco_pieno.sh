@@ -49,19 +49,17 @@ for programma in MORVIKB MORVIK; do
     visto=$(aspetta_tra "[$(printf %04d $n)]" "*** ATTENZIONE ***") || exit 1
     [ "$visto" = "*** ATTENZIONE ***" ] && break
     confermati=$n
-    [ $n -gt 5000 ] && { echo "FAIL: $programma: the disk never filled" >&2; exit 1; }
+    [ $n -gt 5000 ] && fallito "$programma: the disk never filled"
   done
   exec 3>&-
   stato=$(aspetta_uscita "$base/stato" 5)
-  [ "$stato" = 0 ] || { echo "FAIL: $programma ended with status '$stato'" >&2; exit 1; }
+  [ "$stato" = 0 ] || fallito "$programma ended with status '$stato'"
   # The page stays on the terminal after the end, printed as text (the
   # terminal drops trailing spaces).
   pagina=$(printf '%s\n' " *** ATTENZIONE ***" "  Ora è necessario" "uscire dal programma" \
     "Per il riavvio succ." " scegliere  1.RUN e" " dare ENT SCAN dopo" "  aver selezionato" "il software coretto")
   if [ "$(schermo | sed '/^$/d' | head -8)" != "$pagina" ]; then
-    echo "FAIL: $programma: the fatal page is not on the screen" >&2
-    schermo >&2
-    exit 1
+    fallito "$programma: the fatal page is not on the screen"
   fi
   atteso=$base/atteso
   : >"$atteso"
@@ -69,18 +67,16 @@ for programma in MORVIKB MORVIK; do
     if [ $programma = MORVIKB ]; then printf '%-14.14s\r\n' "$(codice $k)"; else printf '%s\r\n' "$(codice $k)"; fi >>"$atteso"
   done
   if ! cmp -s "$atteso" "$disco/LETTURE.TXT"; then
-    echo "FAIL: $programma: LETTURE.TXT is not the $confermati acknowledged records" >&2
-    cmp "$atteso" "$disco/LETTURE.TXT" >&2
-    tail -c 100 "$disco/LETTURE.TXT" | od -c | tail -5 >&2
-    exit 1
+    fallito "$programma: LETTURE.TXT is not the $confermati acknowledged records:
+$(cmp "$atteso" "$disco/LETTURE.TXT" 2>&1)
+$(tail -c 100 "$disco/LETTURE.TXT" | od -c | tail -5)"
   fi
   # The refused code was the first that did not fit: the disk is still full for it.
   if printf '%-14.14s\r\n' "$(codice $((confermati + 1)))" 2>/dev/null >>"$disco/LETTURE.TXT"; then
-    echo "FAIL: $programma: record $((confermati + 1)) would have fitted" >&2
-    exit 1
+    fallito "$programma: record $((confermati + 1)) would have fitted"
   fi
   echo "$programma: fatal page at record $((confermati + 1)), $confermati records kept whole ($(stat -c %s "$disco/LETTURE.TXT") bytes)"
   tmux_nuova
   umount -l "$disco"
 done
-echo "PASS"
+riuscito

@@ -35,11 +35,10 @@ uguale_a_intero() {
     [ "$dopo" = "$prima" ] && return 0
     sleep 0.05
   done
-  echo "FAIL: $come: drawn in parts, the screen was" >&2
-  printf '%s\n' "$prima" >&2
-  echo "-- drawn whole:" >&2
-  printf '%s\n' "$dopo" >&2
-  exit 1
+  fallito "$come: drawn in parts, the screen was
+$prima
+-- drawn whole:
+$dopo"
 }
 
 mkfifo "$cartella/SCANNER"
@@ -84,4 +83,4 @@ uguale_a_intero "the scan prompt closed"
 tasti Escape
 aspetta "F1 - Acquisizione"
 uguale_a_intero "back at the menu"
-echo "disegno: ok"
+riuscito

@@ -5,6 +5,7 @@
 # what DOS's rules give. When the terminal's emulator is built ($build/M90),
 # the same .COM runs there too, and both runs must leave the same bytes.
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 sorgenti=$(cd "$2" && pwd)
 prova_com=$build/dos/PROVADOS.COM
@@ -53,11 +54,11 @@ umb=false
 CONF
 HOME="$cartella/casa" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   dosbox -conf "$cartella/dosbox.conf" -noconsole -c "mount c $cartella/c" -c "mount d $cartella/d" -c "c:" -c 'CALL D:\ESEGUI.BAT' -c exit \
-  </dev/null >"$cartella/dosbox.log" 2>&1 || { echo "FAIL: dosbox did not run"; cat "$cartella/dosbox.log"; exit 1; }
-[ -f "$cartella/d/STATO.TXT" ] || { echo "FAIL: DOSBox never came back from PROVADOS.COM"; cat "$cartella/dosbox.log"; exit 1; }
-[ "$(tr -d '\r\n' <"$cartella/d/STATO.TXT")" = 37 ] || { echo "FAIL: exit status under DOSBox: $(cat "$cartella/d/STATO.TXT")"; exit 1; }
-[ "$(tr -d '\r\n' <"$cartella/d/SEGMENTI.TXT" 2>/dev/null)" = 40 ] || { echo "FAIL: under DOSBox a call with DS and ES unset did not get the program's segment: $(cat "$cartella/d/SEGMENTI.TXT" 2>&1)"; exit 1; }
-echo "ok: under DOSBox a call that leaves DS and ES unset reaches the interrupt with the program's segment"
+  </dev/null >"$cartella/dosbox.log" 2>&1 || fallito "dosbox did not run: $(cat "$cartella/dosbox.log")"
+[ -f "$cartella/d/STATO.TXT" ] || fallito "DOSBox never came back from PROVADOS.COM: $(cat "$cartella/dosbox.log")"
+[ "$(tr -d '\r\n' <"$cartella/d/STATO.TXT")" = 37 ] || fallito "exit status under DOSBox: $(cat "$cartella/d/STATO.TXT")"
+[ "$(tr -d '\r\n' <"$cartella/d/SEGMENTI.TXT" 2>/dev/null)" = 40 ] || fallito "under DOSBox a call with DS and ES unset did not get the program's segment: $(cat "$cartella/d/SEGMENTI.TXT" 2>&1)"
+echo "under DOSBox a call that leaves DS and ES unset reaches the interrupt with the program's segment"
 
 # What DOS's rules give: the files as bytes, the results one line per check.
 atteso=$cartella/atteso
@@ -119,16 +120,15 @@ clock time in range: 1
 end
 RISULT
 if ! diff -r "$atteso" "$cartella/c" >"$cartella/diff"; then
-  echo "FAIL: under DOSBox the files are not DOS's:"
-  diff -u "$atteso/RISULT.TXT" "$cartella/c/RISULT.TXT" | sed 's/\r$//' || true
-  cat "$cartella/diff"
-  exit 1
+  fallito "under DOSBox the files are not DOS's:
+$(diff -u "$atteso/RISULT.TXT" "$cartella/c/RISULT.TXT" | sed 's/\r$//' || true)
+$(cat "$cartella/diff")"
 fi
-echo "ok: under DOSBox the streams, remove, rename, the handle calls, the clock and the exit status are DOS's"
+echo "under DOSBox the streams, remove, rename, the handle calls, the clock and the exit status are DOS's"
 
 # The same .COM on the terminal's emulator: the same bytes, the same status.
 if [ ! -x "$build/M90" ]; then
-  echo "not checked: the same run on the terminal's emulator needs $build/M90"
+  riuscito "not checked: the same run on the terminal's emulator needs $build/M90"
   exit 0
 fi
 mkdir "$cartella/m90"
@@ -139,7 +139,7 @@ pulisci() { rm -rf "$cartella"; }
 tmux_inizio dosbox pulisci
 tm new-session -d -s m90 -x 80 -y 24 "cd '$cartella/m90' && '$build/M90' PROVADOS.COM 2>'$cartella/m90.log'; echo \$? >'$cartella/stato'"
 stato=$(uscita "$cartella/stato" 30)
-[ "$stato" -eq 37 ] || { echo "FAIL: exit status under M90: $stato"; cat "$cartella/m90.log"; exit 1; }
+[ "$stato" -eq 37 ] || fallito "exit status under M90: $stato: $(cat "$cartella/m90.log")"
 # Beside them the PC's lock of the folder (no file of the DOS disk).
-diff -r -x .m90-disco.lock "$cartella/c" "$cartella/m90" || { echo "FAIL: M90 and DOSBox leave different files"; exit 1; }
-echo "ok: M90 leaves the bytes DOSBox leaves, and the same exit status"
+diff -r -x .m90-disco.lock "$cartella/c" "$cartella/m90" || fallito "M90 and DOSBox leave different files"
+riuscito "M90 leaves the bytes DOSBox leaves, and the same exit status"

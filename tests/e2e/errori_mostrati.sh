@@ -16,8 +16,8 @@ for p in MORVIKB MORVIK; do
 done
 cartella=$(mktemp -d /tmp/m90-e2e-errori-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio errori_mostrati cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio errori_mostrati pulisci
 
 # The file $2 is one line of plain ASCII with its end, and holds the text $3.
 pulito() {
@@ -73,4 +73,4 @@ fi
 avvia M90_SCANNER="$cartella/${esc}[2J" "$build/MORVIKB"
 [ "$(uscita "$cartella/rc")" = 2 ] || fallito "the setting: exit status $(cat "$cartella/rc")"
 pulito "the setting" "$cartella/err" 'M90_SCANNER='"$cartella"'/\x1b[2J'
-echo "PASS: errori_mostrati"
+riuscito

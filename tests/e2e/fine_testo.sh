@@ -26,12 +26,9 @@ pulisci() {
 }
 tmux_inizio fine_testo pulisci
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
+da_mostrare() {
   echo "-- files on the terminal:"; ls -la "$disco"; od -c "$disco/LETTURE.TXT" 2>/dev/null | tail -5
   echo "-- PC:"; cat "$cartella/pc.log" 2>/dev/null; ls -la "$pc"
-  exit 1
 }
 
 printf 'AAA\r\n\x1a' >"$disco/LETTURE.TXT"
@@ -75,4 +72,4 @@ aspetta "F3 - Trasmissione"
 addormentato
 tasti Escape
 [ "$(aspetta_uscita "$cartella/rc" 20)" = 0 ] || fallito "the program did not end with 0"
-echo "PASS"
+riuscito

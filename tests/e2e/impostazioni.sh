@@ -13,8 +13,8 @@ done
 forma_inizio "$build" MORVIKB
 cartella=$(mktemp -d /tmp/m90-e2e-impostazioni-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio impostazioni cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio impostazioni pulisci
 
 # A failure is counted, and the next case goes on.
 errori=0
@@ -53,7 +53,7 @@ ln -s /dev/ptmx "$cartella/linea-1.tty"
 tm_altro() { tmux -L "$M90_PRESA_BASE-altro" -f /dev/null "$@"; }
 tm_altro new-session -d -s altro -x 80 -y 24 "sleep 300"
 altrui=$(tm_altro display-message -p -t altro '#{pane_tty}')
-[ -c "$altrui" ] || { echo "FAIL: no pty for another session ($altrui)"; exit 1; }
+[ -c "$altrui" ] || fallito "no pty for another session ($altrui)"
 
 # description | variable named | assignments
 casi=(
@@ -106,4 +106,4 @@ for assegnazioni in "M90_KERMIT_LINE='$cartella/linea-1.tty'" "TERM=xterm-256col
 done
 
 [ $errori -eq 0 ] || exit 1
-echo "impostazioni: ok (${#casi[@]} refused, 3 accepted)"
+riuscito "${#casi[@]} refused, 3 accepted"

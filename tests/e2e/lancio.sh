@@ -16,8 +16,8 @@ for comando in tmux cmake tar; do
 done
 cartella=$(mktemp -d /tmp/m90-e2e-lancio-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio lancio cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio lancio pulisci
 
 copia=$cartella/src
 mkdir "$copia"
@@ -106,4 +106,4 @@ if [ -e "$build/dos/MORVIKB.COM" ] && [ -x "$build/M90" ]; then
   ! grep -q "left out" "$cartella/conf.err" || fallito "still left out: $(cat "$cartella/conf.err")"
 fi
 
-echo "lancio: ok"
+riuscito

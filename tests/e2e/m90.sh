@@ -15,15 +15,10 @@ command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 77; }
 dos=$build/dos
 cartella=$(mktemp -d /tmp/m90-e2e-m90-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio m90 cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio m90 pulisci
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
-  echo "-- stderr:"; cat "$cartella/d/err" 2>/dev/null || true
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella/d/err"; }
 # Runs M90 with the arguments in a fresh 80 x 24 terminal, in a fresh
 # folder $cartella/d that the command $1 has prepared; the terminal's
 # settings are kept before and after.
@@ -331,4 +326,4 @@ for volta in 1 2; do
   [ "$con" = "$senza" ] || fallito "Ctrl-Break at the deletion's rename $volta: '$con', not '$senza'"
 done
 unset seme
-echo "PASS: m90"
+riuscito

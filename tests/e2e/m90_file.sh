@@ -15,15 +15,12 @@ command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
 dos=$build/dos
 cartella=$(mktemp -d /tmp/m90-e2e-m90-file-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio m90_file cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio m90_file pulisci
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
-  echo "-- stderr:"; cat "$cartella/d/err" 2>/dev/null || true
+da_mostrare() {
+  mostra_file "$cartella/d/err"
   echo "-- the folder:"; ls -la "$cartella/d" 2>/dev/null || true
-  exit 1
 }
 # Runs M90 on the program $1 in a fresh 80 x 24 terminal, in the folder
 # $cartella/d, until it ends; its status in $cartella/d/rc.
@@ -73,4 +70,4 @@ esegui "$dos/TGRANDE.COM"
 aspetta "GRANDE OK"
 [ "$(stat -c %s "$cartella/d/GRANDE.TXT")" = 4294967295 ] || fallito "GRANDE.TXT: $(stat -c %s "$cartella/d/GRANDE.TXT") bytes, not 4294967295"
 rm -f "$cartella/d/GRANDE.TXT"
-echo "PASS: m90_file"
+riuscito

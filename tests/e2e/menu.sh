@@ -9,20 +9,15 @@ build=$(cd "$1" && pwd)
 forma_inizio "$build" MORVIKB MORVIK
 cartella=$(mktemp -d /tmp/m90-e2e-menu-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio menu cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio menu pulisci
 
 banner=$(sed -n "s/^M90_BANNER:STRING=//p" "$build/CMakeCache.txt")
 banner=${banner#\'}
 banner=${banner%\'}
 [ ${#banner} -eq 20 ] || { echo "no banner in $build/CMakeCache.txt"; exit 1; }
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
-  echo "-- stderr:"; cat "$cartella/err" 2>/dev/null || true
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella/err"; }
 # Starts a program in a fresh 80 x 24 terminal (each start on a server of
 # its own), in $cartella, with the settings given.
 avvia() {
@@ -120,4 +115,4 @@ kill -TERM "$(cat "$cartella/pid")"
 cmp -s "$cartella/stty0" "$cartella/stty1" || fallito "SIGTERM: terminal settings not restored"
 schermo | grep -qx " F1 - Acquisizione" || fallito "SIGTERM: the last picture is not on the terminal"
 
-echo "menu: ok"
+riuscito

@@ -20,8 +20,8 @@ forma_salta "the Debian package installs the PC's own programs, which this scrip
 cartella=$(mktemp -d /tmp/m90-e2e-pacchetto-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 porta=$((20000 + $$ % 20000))
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio pacchetto cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio pacchetto pulisci
 
 # The package. CPack works in its own folder, not in the build folder.
 (cd "$build" && cpack -G DEB -B "$cartella/pk" >"$cartella/cpack.log" 2>&1) || { cat "$cartella/cpack.log" >&2; fallito "cpack"; }
@@ -151,4 +151,4 @@ schermo | grep -qF "│     Morvi v.1.2    │" || fallito "MORVIK: no title lin
 tasti Escape
 [ "$(uscita "$cartella/disco/rc")" = 0 ] || fallito "MORVIK: exit status $(cat "$cartella/disco/rc")"
 
-echo "pacchetto: ok ($(basename "$deb"), Depends: $dipendenze)"
+riuscito "$(basename "$deb"), Depends: $dipendenze"

@@ -39,11 +39,10 @@ pagina() {
     [ "$(lcd "$orologio")" = "$attesa" ] && return 0
     sleep 0.05
   done
-  echo "FAIL: $programma, $nome: the LCD shows" >&2
-  lcd | sed 's/^/|/;s/$/|/' >&2
-  echo "-- instead of:" >&2
-  sed 's/^/|/;s/$/|/' <<<"$attesa" >&2
-  exit 1
+  fallito "$programma, $nome: the LCD shows
+$(lcd | sed 's/^/|/;s/$/|/')
+-- instead of:
+$(sed 's/^/|/;s/$/|/' <<<"$attesa")"
 }
 
 for programma in MORVIKB MORVIK; do
@@ -122,6 +121,6 @@ EOF
   aspetta "F1 - Acquisizione"
   tasti Escape
   [ "$(uscita "$cartella/uscita")" = 0 ] || fallito "$programma: exit status $(cat "$cartella/uscita")"
-  echo "ok: $programma, every page as it stands"
+  echo "$programma: every page as it stands"
 done
-echo "PASS: pages"
+riuscito

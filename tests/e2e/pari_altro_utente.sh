@@ -88,4 +88,4 @@ rm -rf "$falso"
 [ $esito -eq 1 ] || fallito "the office took another user's server: exit $esito, $(cat "$base/out2" "$base/err2")"
 grep -q "127.0.0.1:$porta2 is held by user 65534, not by you" "$base/err2" || fallito "the refusal is not said: $(cat "$base/err2")"
 [ -z "$(ls -A "$base/ufficio2")" ] || fallito "something was kept from another user's server: $(ls -A "$base/ufficio2")"
-echo "ok"
+riuscito

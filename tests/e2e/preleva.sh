@@ -22,19 +22,14 @@ cartella=$(mktemp -d /tmp/m90-e2e-preleva-XXXXXX)
 . "$(dirname "$0")/aiuti/ascolto.sh"
 porta=$(porta_libera) || exit 1
 attesa_pid=
-cleanup() {
+pulisci() {
   [ -z "$attesa_pid" ] || kill "$attesa_pid" 2>/dev/null || true
   rm -rf "$cartella"
 }
-tmux_inizio preleva cleanup
+tmux_inizio preleva pulisci
 M90_ATTESA=30
 
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2
-  for f in "$cartella"/out "$cartella"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err; }
 # The terminal's bytes as od shows them, to compare files.
 od_() { od -An -c "$1"; }
 uguale() {  # FILE EXPECTED-FILE WHAT
@@ -159,4 +154,4 @@ prompt_e_menu
 
 tasti Escape
 [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/rc")"
-echo "preleva: ok"
+riuscito

@@ -20,19 +20,14 @@ cartella=$(mktemp -d /tmp/m90-e2e-preleva_clienti-XXXXXX)
 . "$(dirname "$0")/aiuti/ascolto.sh"
 . "$(dirname "$0")/aiuti/blocchi.sh"
 socat_pid=
-cleanup() {
+pulisci() {
   [ -z "$socat_pid" ] || kill "$socat_pid" 2>/dev/null || true
   rm -rf "$cartella"
 }
-tmux_inizio preleva_clienti cleanup
+tmux_inizio preleva_clienti pulisci
 M90_ATTESA=30
 
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2
-  for f in "$cartella"/out "$cartella"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat -A "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file -A "$cartella"/out "$cartella"/err; }
 uguale() {  # FILE EXPECTED-FILE WHAT
   cmp -s "$1" "$2" || fallito "$3: $(od -An -c "$1" 2>&1 | head -5) instead of $(od -An -c "$2" | head -5)"
 }
@@ -169,4 +164,4 @@ for riga in "${casi[@]}"; do
   fi
   tmux_nuova
 done
-echo "preleva_clienti: ok"
+riuscito

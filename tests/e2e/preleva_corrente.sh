@@ -14,13 +14,14 @@
 # Usage: preleva_corrente.sh BUILD_DIR SOURCE_DIR
 # needs root: the test disk is a loop mount
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 for comando in kermit mkfs.ext4 losetup setpriv; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 preleva_letture=$build/preleva-letture
 comandi=$build/tests/comandi_kermit
-[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
+[ -x "$comandi" ] || fallito "$comandi is not built"
 cartella=$(mktemp -d /tmp/m90-e2e-preleva_corrente-XXXXXX)
 server=
 pulisci() {
@@ -31,11 +32,7 @@ pulisci() {
   rm -rf "$cartella"
 }
 trap pulisci EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$cartella"/out "$cartella"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err; }
 mkdir "$cartella/disco" "$cartella/dopo" "$cartella/server" "$cartella/finto"
 truncate -s 16M "$cartella/immagine"
 mkfs.ext4 -q -F "$cartella/immagine"
@@ -148,4 +145,4 @@ for uccidi in $(seq 1 "$passi"); do
   umount "$cartella/dopo"
   echo "kill point $uccidi: $([ $offerta = 1 ] && echo "offered again" || echo "removed"), ${#tenuti[@]} archive"
 done
-echo "preleva_corrente: ok ($passi kill points)"
+riuscito "$passi kill points"

@@ -10,11 +10,12 @@
 # 65534 unless set); only the mounts are root's.
 # Usage: preleva_disco_pieno.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 command -v kermit >/dev/null || { echo "SKIP: no kermit"; exit 77; }
 preleva_letture=$build/preleva-letture
 comandi=$build/tests/comandi_kermit
-[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
+[ -x "$comandi" ] || fallito "$comandi is not built"
 pitone=
 for p in /usr/bin/python3 python3; do
   if command -v $p >/dev/null && $p -c 'import xlsxwriter' 2>/dev/null; then pitone=$p; break; fi
@@ -28,11 +29,7 @@ pulisci() {
   rm -rf "$cartella"
 }
 trap pulisci EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$cartella"/out "$cartella"/err "$cartella"/server.log; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err "$cartella"/server.log; }
 mkdir "$cartella/ufficio"
 if ! mount -t tmpfs -o size=512k,mode=0777 m90-preleva-pieno "$cartella/ufficio" 2>"$cartella/mount.err"; then
   echo "SKIP: cannot mount a small tmpfs: $(cat "$cartella/mount.err")" >&2
@@ -102,4 +99,4 @@ done <<'EOF'
 --xlsx|workbook
 --csv --xlsx|CSV workbook
 EOF
-echo "preleva_disco_pieno: ok"
+riuscito

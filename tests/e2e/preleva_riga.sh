@@ -9,6 +9,7 @@
 # printed by build/tests/comandi_kermit).
 # Usage: preleva_riga.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 sorgenti=$(cd "$2" && pwd)
 for comando in kermit socat script; do
@@ -16,20 +17,16 @@ for comando in kermit socat script; do
 done
 preleva_letture=$build/preleva-letture
 comandi=$build/tests/comandi_kermit
-[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
+[ -x "$comandi" ] || fallito "$comandi is not built"
 cartella=$(mktemp -d /tmp/m90-e2e-preleva_riga-XXXXXX)
 figli=()
-cleanup() {
+pulisci() {
   for p in "${figli[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$cartella"
 }
-trap cleanup EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$cartella"/out "$cartella"/err "$cartella"/tty; do [ -f "$f" ] && { echo "-- $f:" >&2; cat -A "$f" >&2; }; done
-  exit 1
-}
+trap pulisci EXIT
+da_mostrare() { mostra_file -A "$cartella"/out "$cartella"/err "$cartella"/tty; }
 
 # 1. The command line.
 versione=$(sed -n 's/^project(M90 VERSION \([0-9.]*\).*/\1/p' "$sorgenti/CMakeLists.txt")
@@ -214,4 +211,4 @@ $cartella/b|no terminal answered on $cartella/b: press F3 on the terminal
 --wait 5 $cartella/b|no terminal answered on $cartella/b within 5 s: press F3 on the terminal
 --wait 5 nessuno.invalid:$porta|nessuno.invalid: no such host (the name does not resolve); nothing was fetched
 EOF
-echo "preleva_riga: ok"
+riuscito

@@ -20,19 +20,14 @@ cartella=$(mktemp -d /tmp/m90-e2e-preleva_seriale-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 socat_pid=
 attesa_pid=
-cleanup() {
+pulisci() {
   for p in $attesa_pid $socat_pid; do kill "$p" 2>/dev/null || true; done
   rm -rf "$cartella"
 }
-tmux_inizio preleva_seriale cleanup
+tmux_inizio preleva_seriale pulisci
 M90_ATTESA=60
 
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2
-  for f in "$cartella"/out "$cartella"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err; }
 
 . "$(dirname "$0")/aiuti/blocchi.sh"
 coppia_libera "$cartella/terminale" "$cartella/ufficio"
@@ -99,4 +94,4 @@ ricevuto "--wait"
 
 tasti Escape
 [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/rc")"
-echo "preleva_seriale: ok"
+riuscito

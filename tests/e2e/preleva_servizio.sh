@@ -21,22 +21,14 @@ cartella=$(mktemp -d /tmp/m90-e2e-preleva_servizio-XXXXXX)
 . "$(dirname "$0")/aiuti/blocchi.sh"
 pid_socat=()
 declare -A servizio=()
-cleanup() {
+pulisci() {
   for p in "${servizio[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
   for p in "${pid_socat[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -rf "$cartella"
 }
-tmux_inizio preleva_servizio cleanup
+tmux_inizio preleva_servizio pulisci
 M90_ATTESA=60
-fallito() {
-  echo "FAIL: $*" >&2
-  echo "-- the screen ($M90_PRESA):" >&2
-  schermo >&2
-  for f in "$cartella"/*.log "$cartella"/disco-*/err "$cartella"/disco-*/rc; do
-    [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/*.log "$cartella"/disco-*/err "$cartella"/disco-*/rc; }
 archivio=$cartella/archivio
 mkdir "$archivio"
 
@@ -150,4 +142,4 @@ for l in "${linee[@]}"; do
   [ ! -e "$cartella/disco-$l/LETTURE.TXT" ] || fallito "$l: the terminal still holds readings"
 done
 
-echo "preleva_servizio: ok ($(ls "$archivio" | wc -l) archives)"
+riuscito "$(ls "$archivio" | wc -l) archives"

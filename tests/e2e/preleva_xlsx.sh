@@ -27,15 +27,10 @@ cartella=$(mktemp -d /tmp/m90-e2e-preleva_xlsx-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 . "$(dirname "$0")/aiuti/ascolto.sh"
 porta=$(porta_libera) || exit 1
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio preleva_xlsx cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio preleva_xlsx pulisci
 
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2
-  for f in "$cartella"/out "$cartella"/err; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err; }
 
 # Each record as the terminal holds it (printf format and argument: %-14s a
 # fixed record of MORVIKB, %s a code at its own length as MORVIK writes it),
@@ -150,4 +145,4 @@ PY
 
 tasti Escape
 [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/rc")"
-echo "preleva_xlsx: ok"
+riuscito

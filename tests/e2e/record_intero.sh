@@ -24,12 +24,9 @@ pulisci() {
 }
 tmux_inizio record_intero pulisci
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
+da_mostrare() {
   echo "-- LETTURE.TXT:"; od -c "$cartella/disk/LETTURE.TXT" 2>/dev/null | tail -12
   echo "-- trace:"; grep -v "write(1," "$cartella/traccia" 2>/dev/null | tail -10; cat "$cartella/err" 2>/dev/null
-  exit 1
 }
 
 # The system call of the programs' file writes: the PC's stdio writes at
@@ -97,4 +94,4 @@ for programma in MORVIK MORVIKB; do
     [ "$dopo" = "$uno" ] || [ "$dopo" = "$due" ] || fallito "$programma: killed between two records, LETTURE.TXT holds a cut one"
   fi
 done
-echo "PASS"
+riuscito

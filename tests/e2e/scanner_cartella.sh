@@ -65,4 +65,4 @@ aspetta_chiusa 20 || fallito "the program did not end"
 atteso=$(printf '%-14s\r\n' A111 B222 | od -c)
 scritto=$(od -c <"$cartella/disco/LETTURE.TXT")
 [ "$atteso" = "$scritto" ] || fallito "LETTURE.TXT differs: $scritto"
-echo "PASS"
+riuscito

@@ -131,9 +131,8 @@ aspetta "[0008]"
 atteso=$(printf '%-14s\r\n' A111 B222 C333 E555 T66 D444 T77 T88 | od -c)
 scritto=$(od -c <"$cartella/LETTURE.TXT")
 if [ "$atteso" != "$scritto" ]; then
-  echo "FAIL: LETTURE.TXT differs" >&2
-  diff <(echo "$atteso") <(echo "$scritto") >&2 || true
-  exit 1
+  fallito "LETTURE.TXT differs:
+$(diff <(echo "$atteso") <(echo "$scritto") || true)"
 fi
 
 # ESC leaves acquisition, ESC at the menu ends the program.
@@ -142,4 +141,4 @@ aspetta "F1 - Acquisizione"
 tasti Escape
 stato=$(uscita "$cartella/uscita" 20) || exit 1
 [ "$stato" = 0 ] || fallito "exit status $stato"
-echo "PASS"
+riuscito

@@ -120,4 +120,4 @@ stato=$(uscita "$cartella/uscita" 20) || exit 1
 atteso=$(printf '%-14s\r\n' A111 | od -c)
 scritto=$(od -c <"$cartella/LETTURE.TXT")
 [ "$atteso" = "$scritto" ] || fallito "LETTURE.TXT holds more than the one code: $scritto"
-echo "PASS"
+riuscito

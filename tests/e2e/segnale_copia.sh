@@ -19,12 +19,9 @@ mkdir -p "$disco"
 pulisci() { rm -rf "$cartella"; }
 tmux_inizio segnale_copia pulisci
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
+da_mostrare() {
   echo "-- files on the terminal:"; ls -la "$disco"
-  echo "-- stderr:"; cat "$cartella/err" 2>/dev/null || true
-  exit 1
+  mostra_file "$cartella/err"
 }
 
 # Enough readings that the copy lasts well beyond the moment the script
@@ -65,4 +62,4 @@ echo "ended $durata s after the signal, the copy at $fatti of $copia bytes then"
 [ ! -e "$disco/LETTURE.OK" ] || fallito "LETTURE.OK is left"
 cmp -s "$disco/LETTURE.TXT" "$cartella/prima" || fallito "LETTURE.TXT is not as it was"
 awk -v d="$durata" 'BEGIN { exit !(d < 3) }' || fallito "the program ended $durata s after the signal"
-echo "PASS"
+riuscito

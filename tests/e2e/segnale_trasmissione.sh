@@ -28,13 +28,10 @@ pulisci() {
 }
 tmux_inizio segnale_trasmissione pulisci
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
+da_mostrare() {
   echo "-- files on the terminal:"; ls -la "$disco"
-  echo "-- stderr:"; cat "$cartella/err" 2>/dev/null || true
+  mostra_file "$cartella/err"
   echo "-- PC:"; cat "$cartella/pc.log" 2>/dev/null; ls -la "$pc"
-  exit 1
 }
 
 letture=$'[0001]8001234567\r\n[0002]8007654321\r\n'
@@ -90,4 +87,4 @@ rc=$(aspetta_uscita "$cartella/rc" 20) || fallito "the program did not end"
 cmp -s "$disco/LETTURE.TXT" <(printf '%s' "$letture") || fallito "LETTURE.TXT does not hold the readings"
 [ ! -e "$disco/LETTURE.OK" ] || fallito "LETTURE.OK is left"
 [ ! -e "$disco/TMP.000" ] || fallito "TMP.000 is left"
-echo "PASS"
+riuscito

@@ -31,7 +31,7 @@ aspetta_re "03 Settembre 08([^0-9]|$)"
 primo=$(schermo | grep -Eo "Ora: [0-9:]{8}")
 sleep 1.5
 secondo=$(schermo | grep -Eo "Ora: [0-9:]{8}")
-[ "$primo" != "$secondo" ] || { echo "FAIL: the clock stood still at $primo" >&2; exit 1; }
+[ "$primo" != "$secondo" ] || fallito "the clock stood still at $primo"
 echo "clock: $primo then $secondo"
 
 # ESC on the page goes back to the menu; the program goes on.
@@ -42,9 +42,9 @@ aspetta_via "Setup  M90"
 # draws the logo before its melody sleeps).
 addormentato
 schermo | grep -qF "MENU" || fallito "ESC on the setup page ended the program"
-[ ! -e "$cartella/uscita" ] || { echo "FAIL: ESC on the setup page ended the program" >&2; exit 1; }
+[ ! -e "$cartella/uscita" ] || fallito "ESC on the setup page ended the program"
 
 # ESC at the menu ends it.
 tasti Escape
 aspetta_uscita "$cartella/uscita" >/dev/null || fallito "the program did not end on ESC at the menu"
-echo "PASS: setup page under libfaketime, exit status $(cat "$cartella/uscita")"
+riuscito "setup page under libfaketime, exit status $(cat "$cartella/uscita")"

@@ -21,20 +21,15 @@ porta=$(porta_libera) || exit 1
 porta_rele=$((porta + 1))
 rele_pid=
 pc_pid=
-cleanup() {
+pulisci() {
   [ -z "$pc_pid" ] || kill "$pc_pid" 2>/dev/null || true
   [ -z "$rele_pid" ] || kill "$rele_pid" 2>/dev/null || true
   rm -rf "$cartella"
 }
-tmux_inizio stato-avanzamento cleanup
+tmux_inizio stato-avanzamento pulisci
 M90_ATTESA=30
 
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2
-  for f in "$cartella/pc.log" "$cartella/rele.log"; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella/pc.log" "$cartella/rele.log"; }
 
 # The slow line: one connection from the PC, passed on to the terminal's
 # port; from the terminal to the PC at most 32 KB a second.
@@ -103,4 +98,4 @@ aspetta "F3 - Trasmissione"
 addormentato
 tasti Escape
 [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/rc")"
-echo "stato_avanzamento: ok"
+riuscito

@@ -49,4 +49,4 @@ schermo | grep -q "nothing offered" && fallito "the notice stayed after the key"
 addormentato
 tasti Escape
 [ "$(uscita "$base/rc" 20)" = 0 ] || fallito "exit status $(cat "$base/rc")"
-echo "stato_disco_pieno: ok"
+riuscito

@@ -9,8 +9,8 @@ build=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
 cartella=$(mktemp -d /tmp/m90-e2e-fatale-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio stato-fatale cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio stato-fatale pulisci
 M90_ATTESA=20
 . "$(dirname "$0")/aiuti/forma.sh"
 forma_inizio "$build" MORVIKB MORVIK
@@ -42,4 +42,4 @@ for programma in MORVIKB MORVIK; do
   echo "$programma: $(cat "$cartella/err")"
   rm -f "$cartella/rc" "$cartella/err"
 done
-echo "stato_errore_fatale: ok"
+riuscito

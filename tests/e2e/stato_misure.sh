@@ -17,8 +17,8 @@ cartella=$(mktemp -d /tmp/m90-e2e-misure-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 . "$(dirname "$0")/aiuti/ascolto.sh"
 porta=$(porta_libera) || exit 1
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio stato-misure cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio stato-misure pulisci
 M90_ATTESA=20
 # The rows under the frame, or the whole screen when there is no frame.
 sotto() { schermo | sed -e 's/ *$//' | awk '/^└/{f=1; next} f' | sed '/^$/d'; }
@@ -97,4 +97,4 @@ aspetta "F3 - Trasmissione"
 addormentato
 tasti Escape
 [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "exit status $(cat "$cartella/rc")"
-echo "stato_misure: ok"
+riuscito

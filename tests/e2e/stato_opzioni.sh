@@ -8,15 +8,15 @@
 # answers them as the programs do, under its own name.
 # Usage: stato_opzioni.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 versione=$(sed -n 's/^#define M90_VERSIONE "\(.*\)"$/\1/p' "$build/versione/Versione.h")
-[ -n "$versione" ] || { echo "FAIL: no M90_VERSIONE in $build/versione/Versione.h"; exit 1; }
+[ -n "$versione" ] || fallito "no M90_VERSIONE in $build/versione/Versione.h"
 . "$(dirname "$0")/aiuti/forma.sh"
 forma_inizio "$build" MORVIKB MORVIK
 if [ "$M90_FORMA" = dos ]; then nomi=(M90); else nomi=(MORVIKB MORVIK); fi
 cartella=$(mktemp -d /tmp/m90-e2e-opzioni-XXXXXX)
 trap 'rm -rf "$cartella"' EXIT
-fallito() { echo "FAIL: $*" >&2; exit 1; }
 
 for programma in "${nomi[@]}"; do
   comando=$build/$programma
@@ -65,4 +65,4 @@ for programma in "${nomi[@]}"; do
   done
   [ -z "$(ls -A "$cartella" | grep -vx -e out -e err)" ] || fallito "$programma made files: $(ls -A "$cartella")"
 done
-echo "stato_opzioni: ok"
+riuscito

@@ -17,16 +17,11 @@ cartella=$(mktemp -d /tmp/m90-e2e-stato-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
 . "$(dirname "$0")/aiuti/ascolto.sh"
 porta=$(porta_libera) || exit 1
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio stato-trasmissione cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio stato-trasmissione pulisci
 M90_ATTESA=30
 
-fallito() {
-  echo "FAIL: $*" >&2
-  schermo >&2
-  [ -f "$cartella/pc.log" ] && { echo "-- the PC's Kermit:" >&2; cat "$cartella/pc.log" >&2; }
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella/pc.log"; }
 # The status line: the line under the frame's bottom.
 riga_stato() { schermo | sed -n '/^└/{n;p;q}'; }
 pc() {  # Kermit commands of the PC, run in its folder
@@ -100,4 +95,4 @@ echo "30 columns: $(riga_stato)"
 
 tasti Escape
 [ "$(uscita "$cartella/rc" 20)" = 0 ] || fallito "MORVIKB: exit status $(cat "$cartella/rc")"
-echo "stato_trasmissione: ok"
+riuscito

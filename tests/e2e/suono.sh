@@ -197,4 +197,4 @@ tm new-session -d -s m90 -x 80 -y 24 \
 [ "$(wc -l <"$cartella/err")" -eq 1 ] && grep -q "^M90_AUDIO=m90nessuno: " "$cartella/err" ||
   fallito "m90nessuno: standard error $(cat "$cartella/err")"
 echo "an undefined device: $(cat "$cartella/err")"
-echo "PASS"
+riuscito

@@ -17,15 +17,10 @@ forma_inizio "$build" MORVIKB
 mapfile -t comando < <(programma_parole MORVIKB)
 cartella=$(mktemp -d /tmp/m90-e2e-terminale-XXXXXX)
 . "$(dirname "$0")/aiuti/tmux.sh"
-cleanup() { rm -rf "$cartella"; }
-tmux_inizio terminale cleanup
+pulisci() { rm -rf "$cartella"; }
+tmux_inizio terminale pulisci
 
-fallito() {
-  echo "FAIL: $*"
-  schermo
-  echo "-- stderr:"; cat "$cartella/err" 2>/dev/null || true
-  exit 1
-}
+da_mostrare() { mostra_file "$cartella/err"; }
 # Starts MORVIKB in a fresh 80 x 24 terminal, in $cartella, with the settings
 # given; the terminal's settings are kept before and after, `stty -a` too.
 avvia() {
@@ -93,4 +88,4 @@ aspetta "▀▀▀▀▀  │"
 kill -TERM "$(cat "$cartella/pid")"
 spento "SIGTERM during the logo" 143
 
-echo "terminale: ok"
+riuscito

@@ -13,10 +13,12 @@
 # The pane is the session "m90" unless M90_PANNELLO says otherwise. Every
 # wait polls with a generous limit and never measures time: the one given,
 # else M90_ATTESA seconds (a script whose waits all need more sets it once),
-# else 10. A wait that fails calls `fallito MESSAGE`: the one below prints the
-# message and the screen and ends the script; a script may define its own
-# after sourcing this file (to show more, or to count the failure and go on:
-# the wait then returns 1).
+# else 10. A wait that fails calls `fallito MESSAGE` (esito.sh, sourced
+# here): the message, the screen and what the script's da_mostrare shows,
+# and the end of the script; a script's own wrapper that counts the failure
+# and goes on makes the wait return 1.
+
+. "$(dirname "${BASH_SOURCE[0]}")/esito.sh"
 
 M90_PANNELLO=${M90_PANNELLO:-m90}
 
@@ -63,14 +65,6 @@ tm() { tmux -L "${M90_PRESA:?tmux_inizio first}" -f /dev/null "$@"; }
 schermo() { tm capture-pane -p -t "$M90_PANNELLO" 2>/dev/null || true; }
 # Keys to the pane, as tmux send-keys takes them (-l for literal text).
 tasti() { tm send-keys -t "$M90_PANNELLO" "$@"; }
-
-# Prints $1, the screen after it, and ends the script.
-fallito() {
-  echo "FAIL: $*" >&2
-  echo "-- the screen:" >&2
-  schermo >&2
-  exit 1
-}
 
 # A wait that failed: the script's report, and 1 should the report return.
 _fallita() {
