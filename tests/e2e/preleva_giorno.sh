@@ -11,8 +11,9 @@
 # digits, =1+1, a fixed MORVIKB record without its padding, a MORVIK code
 # kept whole with its own blanks. Then: another run writes a workbook of its
 # own and leaves the first as it was; the day by default is today; a day
-# with no fetch, a python3 without xlsxwriter and wrong command lines each
-# say so, with their status, and write nothing.
+# with no fetch, a python3 without xlsxwriter and wrong command lines (a
+# label that would name a fetch as LETTURE.OK's or a backup's among them)
+# each say so, with their status, and write nothing.
 # Usage: preleva_giorno.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -222,5 +223,7 @@ done <<EOF
 2|"$preleva_letture" --day "$cartella/un-file"|$cartella/un-file: no such folder
 2|"$preleva_letture" --day --csv "$ufficio"|--day writes a workbook of the archives kept: no fetch option
 2|"$preleva_letture" --label banco1 --day "$ufficio"|--day writes a workbook of the archives kept: no fetch option
+2|"$preleva_letture" --label OK 127.0.0.1:1649 "$ufficio"|--label OK: LETTURE-OK-\.\.\. is the name of a fetch of LETTURE\.OK; choose another label$
+2|"$preleva_letture" --label 003 127.0.0.1:1649 "$ufficio"|--label 003: LETTURE-003-\.\.\. is the name of a fetch of LETTURE\.003
 EOF
 echo "preleva_giorno: ok"
