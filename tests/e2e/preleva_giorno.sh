@@ -13,7 +13,9 @@
 # own and leaves the first as it was; the day by default is today; a day
 # with no fetch, a python3 without xlsxwriter and wrong command lines (a
 # label that would name a fetch as LETTURE.OK's or a backup's among them)
-# each say so, with their status, and write nothing.
+# each say so, with their status, and write nothing. Last, the office's
+# folders: one folder of each cradle's inside one, the workbook written
+# elsewhere (--to).
 # Usage: preleva_giorno.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -213,7 +215,7 @@ while IFS='|' read -r stato argomenti parola; do
   grep -qE "^preleva-letture: $parola" "$cartella/err" || fallito "$argomenti: '$(cat "$cartella/err")' does not say '$parola'"
   ls -A "$ufficio" | cmp -s - "$cartella/prima" || fallito "$argomenti: the folder now holds $(ls -A "$ufficio")"
 done <<EOF
-1|"$preleva_letture" --day "$ufficio" 2027-03-05|no readings were fetched on 2027-03-05: $ufficio holds no LETTURE\[-LABEL\]-20270305-HHMMSS.TXT; no workbook written$
+1|"$preleva_letture" --day "$ufficio" 2027-03-05|no readings were fetched on 2027-03-05: $ufficio and its folders hold no LETTURE\[-LABEL\]-20270305-HHMMSS.TXT; no workbook written$
 1|env PYTHONPATH="$cartella/senza" "$preleva_letture" --day "$ufficio" 2027-03-04|python3-xlsxwriter is not installed \(needed by --day\); install it \(as root\) with: ($installa|su -c '$installa'|sudo sh -c '$installa')$
 2|"$preleva_letture" --day|--day: give FOLDER
 2|"$preleva_letture" --day "$ufficio" 2027-03-04 altro|--day: give FOLDER
@@ -223,7 +225,49 @@ done <<EOF
 2|"$preleva_letture" --day "$cartella/un-file"|$cartella/un-file: no such folder
 2|"$preleva_letture" --day --csv "$ufficio"|--day writes a workbook of the archives kept: no fetch option
 2|"$preleva_letture" --label banco1 --day "$ufficio"|--day writes a workbook of the archives kept: no fetch option
+2|"$preleva_letture" --day --to "$cartella/nessuna" "$ufficio"|--to $cartella/nessuna: no such folder$
+2|"$preleva_letture" --day --to= "$ufficio"|--to needs a folder$
+2|"$preleva_letture" --to "$cartella" 127.0.0.1:1649 "$ufficio"|--to is where --day writes the day's workbook
 2|"$preleva_letture" --label OK 127.0.0.1:1649 "$ufficio"|--label OK: LETTURE-OK-\.\.\. is the name of a fetch of LETTURE\.OK; choose another label$
 2|"$preleva_letture" --label 003 127.0.0.1:1649 "$ufficio"|--label 003: LETTURE-003-\.\.\. is the name of a fetch of LETTURE\.003
 EOF
+
+# 4. The office's folders, as the service keeps them: each cradle's archives
+# in a folder of its own inside one folder. --day of that folder reads each
+# folder directly inside it, and names an archive there SUBFOLDER/NAME (both
+# hold a fetch named LETTURE-20270304-093000.TXT); it reads no folder two
+# levels down, no linked folder (one to the archives above, one to a
+# cradle's folder, whose readings would count twice) and no hidden one (a
+# fetch's own, where a file is not whole yet). With --to the workbook goes
+# there, beside a GIORNO-20270304.xlsx of the clerk's own that it leaves as
+# it was, and nothing is written in the office's folders.
+uffici=$cartella/uffici
+mie=$cartella/mie
+mkdir -p "$uffici/banco1/vecchi" "$uffici/banco2" "$uffici/.preleva-letture-banco1.Ab12Cd" "$mie"
+cp -p "$ufficio/LETTURE-20270304-093000.TXT" "$ufficio/LETTURE-banco1-20270304-101500.TXT" "$uffici/banco1/"
+cp -p "$ufficio/LETTURE-20270304-093000.TXT" "$ufficio/LETTURE-07-20270304-110000.TXT" "$uffici/banco2/"
+cp -p "$ufficio/LETTURE-banco1-20270304-101500-2.TXT" "$uffici/banco1/vecchi/"
+cp -p "$ufficio/LETTURE-banco1-20270304-101500-2.TXT" "$uffici/.preleva-letture-banco1.Ab12Cd/"
+ln -s "$ufficio" "$uffici/altro"
+ln -s banco1 "$uffici/banco1bis"
+echo "the clerk's own" >"$mie/GIORNO-20270304.xlsx"
+: >"$cartella/attese-uffici"
+for riga in "09:30:00||banco1/LETTURE-20270304-093000.TXT|C" "09:30:00||banco2/LETTURE-20270304-093000.TXT|C" \
+  "10:15:00|banco1|banco1/LETTURE-banco1-20270304-101500.TXT|A" "11:00:00|07|banco2/LETTURE-07-20270304-110000.TXT|B"; do
+  IFS='|' read -r ora marchio nome l <<<"$riga"
+  while IFS= read -r cella; do
+    printf '2027-03-04 %s\t%s\t%s\t%s\n' "$ora" "$marchio" "$cella" "$nome" >>"$cartella/attese-uffici"
+  done <"$cartella/celle-$l"
+done
+ls -AlR "$uffici" >"$cartella/uffici-prima"
+esito=0
+"$preleva_letture" --day --to "$mie" "$uffici" 2027-03-04 >"$cartella/out" 2>"$cartella/err" || esito=$?
+[ $esito = 0 ] && [ ! -s "$cartella/err" ] || fallito "--day of the office's folders: status $esito"
+[ "$(cat "$cartella/out")" = "2027-03-04: $(wc -l <"$cartella/attese-uffici") readings of 4 fetches in $mie/GIORNO-20270304-2.xlsx" ] ||
+  fallito "--day of the office's folders: '$(cat "$cartella/out")'"
+controlla "$mie/GIORNO-20270304-2.xlsx" "$cartella/attese-uffici"
+[ "$(cat "$mie/GIORNO-20270304.xlsx")" = "the clerk's own" ] || fallito "--to: the clerk's own workbook changed"
+[ "$(ls -A "$mie")" = "GIORNO-20270304-2.xlsx
+GIORNO-20270304.xlsx" ] || fallito "--to: the folder now holds $(ls -A "$mie")"
+ls -AlR "$uffici" | cmp -s - "$cartella/uffici-prima" || fallito "--to: the office's folders changed"
 echo "preleva_giorno: ok"
