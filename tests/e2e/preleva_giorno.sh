@@ -18,6 +18,7 @@
 # elsewhere (--to).
 # Usage: preleva_giorno.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 for comando in kermit iconv faketime; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
@@ -29,20 +30,16 @@ done
 [ -n "$pitone" ] || { echo "SKIP: no python3 with xlsxwriter and openpyxl"; exit 77; }
 preleva_letture=$build/preleva-letture
 comandi=$build/tests/comandi_kermit
-[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
+[ -x "$comandi" ] || fallito "$comandi is not built"
 cartella=$(mktemp -d /tmp/m90-e2e-preleva_giorno-XXXXXX)
 figli=()
-cleanup() {
+pulisci() {
   for p in "${figli[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$cartella"
 }
-trap cleanup EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$cartella"/out "$cartella"/err "$cartella"/server.log; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+trap pulisci EXIT
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err "$cartella"/server.log; }
 . "$(dirname "$0")/aiuti/ascolto.sh"
 
 # Each record as the terminal holds it (printf format and argument: %-14s a
@@ -270,4 +267,4 @@ controlla "$mie/GIORNO-20270304-2.xlsx" "$cartella/attese-uffici"
 [ "$(ls -A "$mie")" = "GIORNO-20270304-2.xlsx
 GIORNO-20270304.xlsx" ] || fallito "--to: the folder now holds $(ls -A "$mie")"
 ls -AlR "$uffici" | cmp -s - "$cartella/uffici-prima" || fallito "--to: the office's folders changed"
-echo "preleva_giorno: ok"
+riuscito

@@ -10,6 +10,7 @@
 # Usage: preleva_giorno_ufficio.sh BUILD_DIR SOURCE_DIR
 # needs root: the archives belong to another user than the clerk who reads them
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 for comando in kermit iconv faketime setpriv; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
@@ -22,7 +23,7 @@ done
 [ -n "$pitone" ] || { echo "SKIP: no python3 with xlsxwriter and openpyxl"; exit 77; }
 preleva_letture=$build/preleva-letture
 comandi=$build/tests/comandi_kermit
-[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
+[ -x "$comandi" ] || fallito "$comandi is not built"
 # The service's user and group, the clerk (in that group) and another user
 # (not in it): numbers of no account, as setpriv needs none.
 servizio=${M90_UTENTE_SERVIZIO:-64990}
@@ -31,17 +32,13 @@ estraneo=$((servizio + 2))
 base=$(mktemp -d /tmp/m90-e2e-preleva_giorno_ufficio-XXXXXX)
 chmod 755 "$base"
 figli=()
-cleanup() {
+pulisci() {
   for p in "${figli[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$base"
 }
-trap cleanup EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$base"/out "$base"/err "$base"/server.log; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+trap pulisci EXIT
+da_mostrare() { mostra_file "$base"/out "$base"/err "$base"/server.log; }
 . "$(dirname "$0")/aiuti/ascolto.sh"
 come() {  # UID GROUPS COMMAND...: the command as that user, in those groups
   local u=$1 g=--clear-groups
@@ -142,4 +139,4 @@ $impiegato|$servizio|--day "$uffici" 2027-03-04|$uffici cannot be written by you
 $impiegato|$servizio|--day "$uffici" 2027-03-04 --to "$uffici"|--to $uffici: the folder cannot be written by you; no workbook written
 $estraneo||--day "$uffici" 2027-03-04 --to "$altre"|$uffici/banco1 cannot be read; no workbook written
 EOF
-echo "preleva_giorno_ufficio: ok"
+riuscito

@@ -7,26 +7,23 @@
 # (build/tests/comandi_kermit) on a socat pty pair.
 # Usage: preleva_permessi.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 for comando in kermit socat; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 preleva_letture=$build/preleva-letture
 comandi=$build/tests/comandi_kermit
-[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
+[ -x "$comandi" ] || fallito "$comandi is not built"
 cartella=$(mktemp -d /tmp/m90-e2e-preleva_permessi-XXXXXX)
 figli=()
-cleanup() {
+pulisci() {
   for p in "${figli[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$cartella"
 }
-trap cleanup EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$cartella"/out "$cartella"/err "$cartella"/server.log; do [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+trap pulisci EXIT
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err "$cartella"/server.log; }
 . "$(dirname "$0")/aiuti/blocchi.sh"
 coppia_libera "$cartella/a" "$cartella/b"
 figli+=("$socat_coppia")
@@ -55,4 +52,4 @@ for caso in "027 640" "077 600" "022 644"; do
     [ "$(stat -c %a "$f")" = "$atteso" ] || fallito "umask $maschera: $(basename "$f") has mode $(stat -c %a "$f"), not $atteso"
   done
 done
-echo "preleva_permessi: ok"
+riuscito

@@ -10,6 +10,7 @@
 # Usage: regola_udev.sh BUILD_DIR SOURCE_DIR
 # needs root: udevadm test reads rules only from the system's folders (/run/udev/rules.d) and sets the node's owner and links
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 sorgenti=$(cd "$2" && pwd)
 command -v udevadm >/dev/null || { echo "SKIP: no udevadm (Debian's udev)"; exit 77; }
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: udevadm test needs root"; exit 77; }
@@ -25,7 +26,7 @@ done
 # the rules in /run/udev/rules.d are everyone's.
 command -v flock >/dev/null || { echo "SKIP: no flock"; exit 77; }
 exec {chiave}<"/sys/class/tty/$console/dev"
-flock -w 120 "$chiave" || { echo "FAIL: $console is held by another run for 120 s" >&2; exit 1; }
+flock -w 120 "$chiave" || fallito "$console is held by another run for 120 s"
 nodo=/dev/$console
 numeri=$(cat "/sys/class/tty/$console/dev")
 db=/run/udev/data/c$numeri
@@ -43,7 +44,7 @@ c_era_run=$(c_era /run/udev)
 c_era_regole=$(c_era "$regole")
 c_era_char=$(c_era /dev/char)
 c_era_numeri=$(c_era "/dev/char/$numeri")
-cleanup() {
+pulisci() {
   rm -f "$prova" "$esempio"
   [ "$c_era_regole" -eq 1 ] || rmdir "$regole" 2>/dev/null || true
   # The console as the system's own rules leave it.
@@ -60,12 +61,8 @@ cleanup() {
   fi
   rm -rf "$cartella"
 }
-trap cleanup EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  [ -f "$cartella/test" ] && tail -n 20 "$cartella/test" >&2
-  exit 1
-}
+trap pulisci EXIT
+da_mostrare() { [ ! -f "${cartella:-}/test" ] || tail -n 20 "$cartella/test"; }
 mkdir -p "$regole"
 cp "$sorgenti/pc/systemd/70-preleva-letture.rules" "$esempio"
 
@@ -101,4 +98,4 @@ for caso in "${casi[@]}"; do
     [[ $etichette == *:systemd:* ]] || fallito "$caso: TAGS=$etichette"
   fi
 done
-echo "regola_udev: ok ($console)"
+riuscito "$console"

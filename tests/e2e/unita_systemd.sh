@@ -10,6 +10,7 @@
 # prefix writes it.
 # Usage: unita_systemd.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 sorgenti=$(cd "$2" && pwd)
 command -v systemd-analyze >/dev/null || { echo "SKIP: no systemd-analyze (Debian's systemd)"; exit 77; }
@@ -18,11 +19,6 @@ for f in sysinit.target basic.target shutdown.target; do
 done
 cartella=$(mktemp -d /tmp/m90-e2e-unita_systemd-XXXXXX)
 trap 'rm -rf "$cartella"' EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 radice=$cartella/radice
 mkdir -p "$radice/usr/bin" "$radice/usr/share/man/man1" "$radice/usr/lib/systemd/system" "$radice/usr/lib/systemd/user"
 install -m 755 "$build/preleva-letture" "$radice/usr/bin/preleva-letture"
@@ -80,4 +76,4 @@ giudizio preleva-letture@banco1.service \
 giudizio preleva-letture-tcp@1649.service "$comuni|✓ PrivateDevices= " \
   systemd-analyze --user security --offline=yes "$utente/preleva-letture-tcp@1649.service"
 
-echo "unita_systemd: ok"
+riuscito
