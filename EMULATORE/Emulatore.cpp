@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -556,13 +557,15 @@ void CpuNonAvviata() {
 
 }  // namespace
 
+// The segment as the system's own zeroed pages: a fresh page costs its
+// fault, and the start touches only those the program reaches.
 Emulatore::Emulatore() {
-    memoria_ = static_cast<unsigned char*>(std::aligned_alloc(4096, Dimensione));
-    if (!memoria_) std::abort();
-    std::memset(memoria_, 0, Dimensione);
+    void* pagine = mmap(nullptr, Dimensione, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pagine == MAP_FAILED) std::abort();
+    memoria_ = static_cast<unsigned char*>(pagine);
 }
 
-Emulatore::~Emulatore() { std::free(memoria_); }
+Emulatore::~Emulatore() { munmap(memoria_, Dimensione); }
 
 bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
     std::snprintf(nome_, sizeof nome_, "%s", percorso);
