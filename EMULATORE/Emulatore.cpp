@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -28,43 +29,7 @@ namespace {
 
 constexpr uint32_t Base = uint32_t(Emulatore::Segmento) << 4;
 
-// What the CPU's run shares with the thread that waits for a signal. The
-// run is stopped from that thread only while it is surely running (Unicorn
-// forgets a stop asked before it has started): the first block of the
-// program says so, and looks at a request that came before.
-struct Corsa {
-    uc_engine* uc = nullptr;
-    Macchina* m = nullptr;
-    Emulatore* e = nullptr;
-    std::atomic<bool> inCorsa{false};
-    std::atomic<bool> chiesto{false};
-    // The signal's end is due (its time ran out, or a second one came).
-    std::atomic<bool> dovuta{false};
-    // The CPU computed long enough for a look at what its translated code
-    // takes (Controlla).
-    std::atomic<bool> controllo{false};
-    int fine = -1;
-    // Readable each time the program's thread has spent another slice of
-    // CPU time: never while it sleeps.
-    int orologio = -1;
-    clockid_t cpu{};
-    bool conCpu = false;
-    const char* nome = "";
-    char guasto[200] = "";
-    uint32_t blocco = Emulatore::Dimensione;
-    // The program's handlers of a critical error (INT 24h) and of
-    // Ctrl-Break (INT 23h), as it set them with INT 21h 25h: offsets in
-    // its segment; 0, DOS's own.
-    uint16_t gestore24 = 0, gestore23 = 0;
-    Emulatore::Scatto critico, interruzione;
-    int chiamateCritico = 0, chiamateInterruzione = 0;
-    // A handler runs: the DOS call it came from, where it was made.
-    bool inCritico = false, inInterruzione = false;
-    uint8_t funzioneInCorso = 0;
-    uint16_t ipChiamata = 0, spChiamata = 0;
-};
-
-Corsa corsa;
+using Corsa = Emulatore::Corsa;
 
 uint16_t Leggi16(uc_engine* uc, int registro) {
     uint16_t v = 0;
@@ -85,7 +50,8 @@ void ScriviFlag(uc_engine* uc, uint16_t flag) {
 
 // The program cannot go on: the machine's end, with the reason on the
 // PC's standard error once its terminal is back.
-[[noreturn]] void GuastoDove(const char* dove, const char* formato, uint16_t cs, uint16_t ip, unsigned a, unsigned b) {
+[[noreturn]] void GuastoDove(Corsa& corsa, const char* dove, const char* formato, uint16_t cs, uint16_t ip, unsigned a,
+                             unsigned b) {
     char cosa[96];
     std::snprintf(cosa, sizeof cosa, formato, a, b);
     std::snprintf(corsa.guasto, sizeof corsa.guasto, "M90: %.60s: %s, %s %04X:%04X", corsa.nome, cosa, dove, cs, ip);
@@ -94,14 +60,14 @@ void ScriviFlag(uc_engine* uc, uint16_t flag) {
 }
 
 // At the instruction itself.
-[[noreturn]] void Guasto(const char* formato, uint16_t cs, uint16_t ip, unsigned a = 0, unsigned b = 0) {
-    GuastoDove("at", formato, cs, ip, a, b);
+[[noreturn]] void Guasto(Corsa& corsa, const char* formato, uint16_t cs, uint16_t ip, unsigned a = 0, unsigned b = 0) {
+    GuastoDove(corsa, "at", formato, cs, ip, a, b);
 }
 
 // Where the CPU tells only the translated block the instruction is in: its
 // start (the library keeps IP at the block's start until the block ends).
-[[noreturn]] void GuastoNelBlocco(const char* formato, uint16_t cs, uint16_t ip) {
-    GuastoDove("in the block at", formato, cs, ip, 0, 0);
+[[noreturn]] void GuastoNelBlocco(Corsa& corsa, const char* formato, uint16_t cs, uint16_t ip) {
+    GuastoDove(corsa, "in the block at", formato, cs, ip, 0, 0);
 }
 
 // The host's address of a segment's base, for the services' Lineare(). A
@@ -111,7 +77,7 @@ uintptr_t Ospite(Emulatore& e, uint16_t segmento) {
     return reinterpret_cast<uintptr_t>(e.Memoria()) + (uintptr_t(segmento) << 4) - Base;
 }
 
-uint8_t Byte(uint16_t cs, uint16_t ip) {
+uint8_t Byte(Corsa& corsa, uint16_t cs, uint16_t ip) {
     uint32_t lineare = (uint32_t(cs) << 4) + ip;
     if (lineare < Base || lineare >= Base + corsa.blocco) return 0;
     return corsa.e->Memoria()[lineare - Base];
@@ -131,21 +97,21 @@ const int RegistriLetti[Letti] = {UC_X86_REG_CS,     UC_X86_REG_IP, UC_X86_REG_A
 // to DOS: an `int` of its own number, which only a handler's IRET reaches.
 constexpr uint16_t RitornoCritico = 0x44, RitornoInterruzione = 0x46;
 
-void Spingi(uc_engine* uc, uint16_t valore) {
+void Spingi(Corsa& corsa, uc_engine* uc, uint16_t valore) {
     const uint16_t sp = uint16_t(Leggi16(uc, UC_X86_REG_SP) - 2);
     const uint32_t lineare = (uint32_t(Leggi16(uc, UC_X86_REG_SS)) << 4) + sp;
     if (lineare < Base || lineare + 2 > Base + corsa.blocco)
-        Guasto("the stack lies outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+        Guasto(corsa, "the stack lies outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
     corsa.e->Memoria()[lineare - Base] = uint8_t(valore & 0xFF);
     corsa.e->Memoria()[lineare - Base + 1] = uint8_t(valore >> 8);
     Scrivi16(uc, UC_X86_REG_SP, sp);
 }
 
-uint16_t Togli(uc_engine* uc) {
+uint16_t Togli(Corsa& corsa, uc_engine* uc) {
     const uint16_t sp = Leggi16(uc, UC_X86_REG_SP);
     const uint32_t lineare = (uint32_t(Leggi16(uc, UC_X86_REG_SS)) << 4) + sp;
     if (lineare < Base || lineare + 2 > Base + corsa.blocco)
-        Guasto("the stack lies outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+        Guasto(corsa, "the stack lies outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
     Scrivi16(uc, UC_X86_REG_SP, uint16_t(sp + 2));
     return uint16_t(corsa.e->Memoria()[lineare - Base] | corsa.e->Memoria()[lineare - Base + 1] << 8);
 }
@@ -161,10 +127,11 @@ bool Scatta(const Emulatore::Scatto& s, int& chiamate, uint8_t funzione) {
 // write, bits 1-2 the data area, bits 3-4 Fail and Retry allowed), AL the
 // drive, DI the error, BP:SI the device's header, which a block device
 // has none of here. A write has written half its bytes before.
-void Critico(uc_engine* uc, RegistriDos& r, uint16_t cs, uint16_t ip, uint16_t flag) {
+void Critico(Corsa& corsa, uc_engine* uc, RegistriDos& r, uint16_t cs, uint16_t ip, uint16_t flag) {
     const bool scrive = r.ah() == 0x40;
     if (corsa.gestore24 == 0)
-        Guasto("int 21h function %02Xh: a critical error, and DOS's own answer is Abort", cs, uint16_t(ip - 2), r.ah());
+        Guasto(corsa, "int 21h function %02Xh: a critical error, and DOS's own answer is Abort", cs, uint16_t(ip - 2),
+               r.ah());
     if (scrive && r.cx >= 2) {
         RegistriDos meta = r;
         meta.cx = uint16_t(r.cx / 2);
@@ -173,7 +140,7 @@ void Critico(uc_engine* uc, RegistriDos& r, uint16_t cs, uint16_t ip, uint16_t f
     const uint16_t bp = Leggi16(uc, UC_X86_REG_BP), ds = Leggi16(uc, UC_X86_REG_DS), es = Leggi16(uc, UC_X86_REG_ES);
     for (uint16_t v : {flag, cs, ip, es, ds, bp, r.di, r.si, r.dx, r.cx, r.bx, r.ax, flag,
                        uint16_t(Emulatore::Segmento), RitornoCritico})
-        Spingi(uc, v);
+        Spingi(corsa, uc, v);
     corsa.inCritico = true;
     corsa.funzioneInCorso = r.ah();
     const uint16_t ah = uint16_t(0x18 | 0x06 | (scrive ? 0x01 : 0x00));
@@ -187,17 +154,18 @@ void Critico(uc_engine* uc, RegistriDos& r, uint16_t cs, uint16_t ip, uint16_t f
 // The handler's answer in AL: the caller's registers back from the frame;
 // Fail (3), and Ignore (0), which this error does not allow, give the call
 // CF and error 53h; Retry (1) makes the call again; Abort (2) ends.
-void RitornoDaCritico(uc_engine* uc, uint16_t cs, uint16_t ip) {
+void RitornoDaCritico(Corsa& corsa, uc_engine* uc, uint16_t cs, uint16_t ip) {
     corsa.inCritico = false;
     const uint8_t risposta = uint8_t(Leggi16(uc, UC_X86_REG_AX) & 0xFF);
     uint16_t v[12];
-    for (uint16_t& x : v) x = Togli(uc);
+    for (uint16_t& x : v) x = Togli(corsa, uc);
     // AX BX CX DX SI DI BP DS ES, then IP CS FLAGS
     const int registri[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
                             UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_DS, UC_X86_REG_ES};
     for (int k = 0; k < 9; ++k) Scrivi16(uc, registri[k], v[k]);
-    if (v[10] != Emulatore::Segmento) Guasto("the frame of a critical error was changed", cs, ip);
-    if (risposta == 2) Guasto("int 21h function %02Xh: a critical error answered Abort", cs, ip, corsa.funzioneInCorso);
+    if (v[10] != Emulatore::Segmento) Guasto(corsa, "the frame of a critical error was changed", cs, ip);
+    if (risposta == 2)
+        Guasto(corsa, "int 21h function %02Xh: a critical error answered Abort", cs, ip, corsa.funzioneInCorso);
     if (risposta == 1) {
         Scrivi16(uc, UC_X86_REG_IP, uint16_t(v[9] - 2));
         ScriviFlag(uc, v[11]);
@@ -214,37 +182,37 @@ void RitornoDaCritico(uc_engine* uc, uint16_t cs, uint16_t ip) {
 
 // Ctrl-Break seen by DOS at the call at CS:IP - 2: the program's INT 23h
 // handler first, with the registers of the call; DOS's own ends the program.
-void Interruzione(uc_engine* uc, uint8_t funzione, uint16_t cs, uint16_t ip, uint16_t flag) {
+void Interruzione(Corsa& corsa, uc_engine* uc, uint8_t funzione, uint16_t cs, uint16_t ip, uint16_t flag) {
     if (corsa.gestore23 == 0)
-        Guasto("int 21h function %02Xh: ended by Ctrl-Break, DOS's own handler", cs, uint16_t(ip - 2), funzione);
+        Guasto(corsa, "int 21h function %02Xh: ended by Ctrl-Break, DOS's own handler", cs, uint16_t(ip - 2), funzione);
     corsa.ipChiamata = uint16_t(ip - 2);
     corsa.spChiamata = Leggi16(uc, UC_X86_REG_SP);
-    for (uint16_t v : {flag, uint16_t(Emulatore::Segmento), RitornoInterruzione}) Spingi(uc, v);
+    for (uint16_t v : {flag, uint16_t(Emulatore::Segmento), RitornoInterruzione}) Spingi(corsa, uc, v);
     corsa.inInterruzione = true;
     Scrivi16(uc, UC_X86_REG_IP, corsa.gestore23);
 }
 
 // Back from the handler: an IRET (or a RETF with CF clear) has DOS make the
 // call after all; a RETF with CF set ends the program, as DOS ends it.
-void RitornoDaInterruzione(uc_engine* uc, uint16_t cs, uint16_t ip) {
+void RitornoDaInterruzione(Corsa& corsa, uc_engine* uc, uint16_t cs, uint16_t ip) {
     corsa.inInterruzione = false;
     const uint16_t sp = Leggi16(uc, UC_X86_REG_SP);
     if (sp == uint16_t(corsa.spChiamata - 2)) {
-        if (Togli(uc) & 0x0001) Guasto("ended by Ctrl-Break, as its handler asked", cs, ip);
+        if (Togli(corsa, uc) & 0x0001) Guasto(corsa, "ended by Ctrl-Break, as its handler asked", cs, ip);
     } else if (sp != corsa.spChiamata) {
-        Guasto("the Ctrl-Break handler left the stack changed", cs, ip);
+        Guasto(corsa, "the Ctrl-Break handler left the stack changed", cs, ip);
     }
     Scrivi16(uc, UC_X86_REG_IP, corsa.ipChiamata);
 }
 
 // The first byte of the instruction at CS:IP past its prefixes, and IP there.
-uint8_t Codice(uint16_t cs, uint16_t& ip) {
-    uint8_t op = Byte(cs, ip);
+uint8_t Codice(Corsa& corsa, uint16_t cs, uint16_t& ip) {
+    uint8_t op = Byte(corsa, cs, ip);
     for (int k = 0; k < 4; ++k) {
         const bool prefisso = op == 0x66 || op == 0x67 || op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E ||
                               op == 0x64 || op == 0x65 || op == 0xF0 || op == 0xF2 || op == 0xF3;
         if (!prefisso) break;
-        op = Byte(cs, ++ip);
+        op = Byte(corsa, cs, ++ip);
     }
     return op;
 }
@@ -252,11 +220,11 @@ uint8_t Codice(uint16_t cs, uint16_t& ip) {
 // The name of the system's instruction at CS:IP, which a program's
 // privilege does not run (a general protection fault, 0Dh); null for any
 // other.
-const char* Privilegiata(uint16_t cs, uint16_t ip) {
-    const uint8_t op = Codice(cs, ip);
+const char* Privilegiata(Corsa& corsa, uint16_t cs, uint16_t ip) {
+    const uint8_t op = Codice(corsa, cs, ip);
     if (op == 0xF4) return "HLT";
     if (op != 0x0F) return nullptr;
-    const uint8_t poi = Byte(cs, uint16_t(ip + 1)), reg = Byte(cs, uint16_t(ip + 2)) >> 3 & 7;
+    const uint8_t poi = Byte(corsa, cs, uint16_t(ip + 1)), reg = Byte(corsa, cs, uint16_t(ip + 2)) >> 3 & 7;
     switch (poi) {
     case 0x00: return reg == 2 ? "LLDT" : reg == 3 ? "LTR" : nullptr;
     case 0x01: return reg == 2 ? "LGDT" : reg == 3 ? "LIDT" : reg == 6 ? "LMSW" : reg == 7 ? "INVLPG" : nullptr;
@@ -276,47 +244,48 @@ const char* Privilegiata(uint16_t cs, uint16_t ip) {
 // The instruction at CS:IP is one that raises the exception `numero`,
 // which the CPU reports with IP at the instruction itself: bytes CD nn
 // before it are then part of another instruction, not an `int`.
-bool Solleva(uint32_t numero, uint16_t cs, uint16_t ip) {
+bool Solleva(Corsa& corsa, uint32_t numero, uint16_t cs, uint16_t ip) {
     const uint16_t inizio = ip;
-    const uint8_t op = Codice(cs, ip);
-    const uint8_t poi = Byte(cs, uint16_t(ip + 1));
+    const uint8_t op = Codice(corsa, cs, ip);
+    const uint8_t poi = Byte(corsa, cs, uint16_t(ip + 1));
     switch (numero) {
     case 0x00: return op == 0xD4 || ((op == 0xF6 || op == 0xF7) && (poi >> 3 & 7) >= 6);  // AAM, DIV, IDIV
     case 0x05: return op == 0x62;                                                         // BOUND
     case 0x07: return op >= 0xD8 && op <= 0xDF;                                           // the FPU's
     case 0x0D:  // SYSENTER, SYSEXIT, the system's
-        return (op == 0x0F && (poi == 0x34 || poi == 0x35)) || Privilegiata(cs, inizio);
+        return (op == 0x0F && (poi == 0x34 || poi == 0x35)) || Privilegiata(corsa, cs, inizio);
     }
     return false;
 }
 
 // A CPU exception: the program ends, naming it.
-[[noreturn]] void Eccezione(uint32_t numero, uint16_t cs, uint16_t ip) {
+[[noreturn]] void Eccezione(Corsa& corsa, uint32_t numero, uint16_t cs, uint16_t ip) {
     switch (numero) {
-    case 0x00: Guasto("divide error", cs, ip);
-    case 0x01: Guasto("debug exception", cs, ip);
+    case 0x00: Guasto(corsa, "divide error", cs, ip);
+    case 0x01: Guasto(corsa, "debug exception", cs, ip);
     case 0x03:
-        if (Byte(cs, uint16_t(ip - 1)) == 0xCC) Guasto("int 03h is not on the M90", cs, uint16_t(ip - 1));
-        Guasto("breakpoint exception", cs, ip);
-    case 0x04: Guasto("overflow exception (INTO)", cs, uint16_t(ip - 1));
-    case 0x05: Guasto("BOUND range exceeded", cs, ip);
-    case 0x06: Guasto("invalid opcode", cs, ip);
-    case 0x07: Guasto("an FPU instruction, and the M90 has no FPU", cs, ip);
-    case 0x08: Guasto("double fault", cs, ip);
-    case 0x0C: Guasto("stack fault", cs, ip);
+        if (Byte(corsa, cs, uint16_t(ip - 1)) == 0xCC) Guasto(corsa, "int 03h is not on the M90", cs, uint16_t(ip - 1));
+        Guasto(corsa, "breakpoint exception", cs, ip);
+    case 0x04: Guasto(corsa, "overflow exception (INTO)", cs, uint16_t(ip - 1));
+    case 0x05: Guasto(corsa, "BOUND range exceeded", cs, ip);
+    case 0x06: Guasto(corsa, "invalid opcode", cs, ip);
+    case 0x07: Guasto(corsa, "an FPU instruction, and the M90 has no FPU", cs, ip);
+    case 0x08: Guasto(corsa, "double fault", cs, ip);
+    case 0x0C: Guasto(corsa, "stack fault", cs, ip);
     case 0x0D:
-        if (const char* nome = Privilegiata(cs, ip)) {
+        if (const char* nome = Privilegiata(corsa, cs, ip)) {
             char riga[80];
             std::snprintf(riga, sizeof riga, "%s, which the M90 does not run", nome);
-            Guasto(riga, cs, ip);
+            Guasto(corsa, riga, cs, ip);
         }
-        Guasto("general protection fault", cs, ip);
-    case 0x10: Guasto("FPU error", cs, ip);
+        Guasto(corsa, "general protection fault", cs, ip);
+    case 0x10: Guasto(corsa, "FPU error", cs, ip);
     }
-    Guasto("CPU exception %02Xh", cs, ip, numero);
+    Guasto(corsa, "CPU exception %02Xh", cs, ip, numero);
 }
 
-void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
+void AllInterrupt(uc_engine* uc, uint32_t numero, void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
     // Wide slots, zeroed: the value is the low 16 bits whatever width
     // Unicorn copies.
     uint64_t v[Letti] = {};
@@ -331,14 +300,14 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     // only exception whose number is a service's, the FPU's error (10h),
     // cannot come: with no FPU (CR0.EM), an FPU instruction is itself the
     // exception (07h).
-    const bool istruzione = Byte(cs, uint16_t(ip - 2)) == 0xCD && Byte(cs, uint16_t(ip - 1)) == numero &&
-                            !Solleva(numero, cs, ip);
-    if (!istruzione) Eccezione(numero, cs, ip);
+    const bool istruzione = Byte(corsa, cs, uint16_t(ip - 2)) == 0xCD && Byte(corsa, cs, uint16_t(ip - 1)) == numero &&
+                            !Solleva(corsa, numero, cs, ip);
+    if (!istruzione) Eccezione(corsa, numero, cs, ip);
     const uint16_t chiamata = uint16_t(ip - 2);
     if (cs == Emulatore::Segmento && chiamata == RitornoCritico && numero == 0x24 && corsa.inCritico)
-        return RitornoDaCritico(uc, cs, chiamata);
+        return RitornoDaCritico(corsa, uc, cs, chiamata);
     if (cs == Emulatore::Segmento && chiamata == RitornoInterruzione && numero == 0x23 && corsa.inInterruzione)
-        return RitornoDaInterruzione(uc, cs, chiamata);
+        return RitornoDaInterruzione(corsa, uc, cs, chiamata);
     RegistriDos r;
     r.ax = uint16_t(v[RAx]);
     r.bx = uint16_t(v[RBx]);
@@ -352,13 +321,14 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
     r.cf = flag & 0x0001;
     r.zf = flag & 0x0040;
     switch (Riga(int(numero), r)) {
-    case RigaM90::FunzioneAssente: Guasto("int %02Xh function %02Xh is not on the M90", cs, chiamata, numero, r.ah());
-    case RigaM90::Assente: Guasto("int %02Xh is not on the M90", cs, chiamata, numero);
+    case RigaM90::FunzioneAssente:
+        Guasto(corsa, "int %02Xh function %02Xh is not on the M90", cs, chiamata, numero, r.ah());
+    case RigaM90::Assente: Guasto(corsa, "int %02Xh is not on the M90", cs, chiamata, numero);
     default: break;
     }
     const unsigned char* inizio = corsa.e->Memoria();
     if (!InMemoria(int(numero), r, inizio, inizio + corsa.blocco))
-        Guasto("int %02Xh function %02Xh: its buffer lies outside the segment", cs, chiamata, numero, r.ah());
+        Guasto(corsa, "int %02Xh function %02Xh: its buffer lies outside the segment", cs, chiamata, numero, r.ah());
     if (numero == 0x21) {
         if (r.ah() == 0x25 || r.ah() == 0x35) {
             // The two vectors the terminal has: a handler in the program's
@@ -366,7 +336,7 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
             uint16_t& gestore = r.al() == 0x24 ? corsa.gestore24 : corsa.gestore23;
             if (r.ah() == 0x25) {
                 if (v[RDs] != Emulatore::Segmento)
-                    Guasto("int 21h function 25h: a handler outside the segment", cs, chiamata);
+                    Guasto(corsa, "int 21h function 25h: a handler outside the segment", cs, chiamata);
                 gestore = r.dx;
             } else {
                 Scrivi16(uc, UC_X86_REG_ES, gestore ? Emulatore::Segmento : 0);
@@ -375,8 +345,8 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
             return corsa.m->PuntoSicuro();
         }
         if (Scatta(corsa.interruzione, corsa.chiamateInterruzione, r.ah()))
-            return Interruzione(uc, r.ah(), cs, ip, flag);
-        if (Scatta(corsa.critico, corsa.chiamateCritico, r.ah())) return Critico(uc, r, cs, ip, flag);
+            return Interruzione(corsa, uc, r.ah(), cs, ip, flag);
+        if (Scatta(corsa.critico, corsa.chiamateCritico, r.ah())) return Critico(corsa, uc, r, cs, ip, flag);
     }
     ServizioM90(*corsa.m, int(numero), r);
     // Back, in one batch, only what the service changed: a console byte
@@ -397,35 +367,41 @@ void AllInterrupt(uc_engine* uc, uint32_t numero, void*) {
 
 // A read, write or fetch outside the one segment: Unicorn tells it here
 // with IP at the start of the translated block the instruction is in.
-bool FuoriSegmento(uc_engine* uc, uc_mem_type, uint64_t, int, int64_t, void*) {
-    GuastoNelBlocco("access outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+bool FuoriSegmento(uc_engine* uc, uc_mem_type, uint64_t, int, int64_t, void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
+    GuastoNelBlocco(corsa, "access outside the segment", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
 }
 
 // The instructions the M90 cannot run that the CPU lets a hook see (IP at
 // the start of their block, or at the opcode it does not know): its ports (none a program may use), the system
 // calls, and the opcodes it does not know.
-uint32_t AllIngresso(uc_engine* uc, uint32_t porta, int, void*) {
-    GuastoDove("in the block at", "IN from port %04Xh: the M90 has no port a program may use",
+uint32_t AllIngresso(uc_engine* uc, uint32_t porta, int, void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
+    GuastoDove(corsa, "in the block at", "IN from port %04Xh: the M90 has no port a program may use",
                Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP), porta, 0);
 }
 
-void AllUscita(uc_engine* uc, uint32_t porta, int, uint32_t, void*) {
-    GuastoDove("in the block at", "OUT to port %04Xh: the M90 has no port a program may use",
+void AllUscita(uc_engine* uc, uint32_t porta, int, uint32_t, void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
+    GuastoDove(corsa, "in the block at", "OUT to port %04Xh: the M90 has no port a program may use",
                Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP), porta, 0);
 }
 
-void AllaChiamata(uc_engine* uc, void*) {
-    GuastoNelBlocco("SYSCALL or SYSENTER, which the M90 cannot run", Leggi16(uc, UC_X86_REG_CS),
+void AllaChiamata(uc_engine* uc, void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
+    GuastoNelBlocco(corsa, "SYSCALL or SYSENTER, which the M90 cannot run", Leggi16(uc, UC_X86_REG_CS),
                     Leggi16(uc, UC_X86_REG_IP));
 }
 
-bool NonValida(uc_engine* uc, void*) {
-    Guasto("invalid opcode", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
+bool NonValida(uc_engine* uc, void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
+    Guasto(corsa, "invalid opcode", Leggi16(uc, UC_X86_REG_CS), Leggi16(uc, UC_X86_REG_IP));
 }
 
 // The program's first block: the run has started, and a stop asked now
 // holds.
-void AlPrimoBlocco(uc_engine* uc, uint64_t, uint32_t, void*) {
+void AlPrimoBlocco(uc_engine* uc, uint64_t, uint32_t, void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
     corsa.inCorsa = true;
     if (corsa.chiesto) uc_emu_stop(uc);
 }
@@ -488,7 +464,8 @@ int OrologioCalcolo(clockid_t cpu) {
 // machine ends the program if it is at a safe point; a second one, or the
 // first one's time run out, makes the end due. Each slice of computing
 // stops the CPU for a look at its translated code.
-void* Sorveglia(void*) {
+void* Sorveglia(void* dati) {
+    Corsa& corsa = *static_cast<Corsa*>(dati);
     corsa.orologio = corsa.conCpu ? OrologioCalcolo(corsa.cpu) : -1;
     int segnali = 0;
     long long scade = -1;  // the end is due then
@@ -536,13 +513,15 @@ void* Sorveglia(void*) {
     }
 }
 
-void Controlla(uint16_t cs, uint16_t ip) {
-    GuastoNelBlocco("it rewrites its own code faster than the CPU library can follow (384 MB of translated code)", cs,
-                    ip);
+void Controlla(Corsa& corsa, uint16_t cs, uint16_t ip) {
+    GuastoNelBlocco(
+        corsa, "it rewrites its own code faster than the CPU library can follow (384 MB of translated code)", cs, ip);
 }
 
 // The library aborted (its own assertion), or crashed: the terminal given
-// back and one line, with nothing but async-signal-safe calls.
+// back and one line, with nothing but async-signal-safe calls. A signal's
+// handler and an exit handler take no argument: what they need of the
+// process stays here, apart from the run's state.
 char rigaCrollo[160];
 size_t rigaCrolloLunga = 0;
 
@@ -579,13 +558,15 @@ void CpuNonAvviata() {
 
 }  // namespace
 
+// The segment as the system's own zeroed pages: a fresh page costs its
+// fault, and the start touches only those the program reaches.
 Emulatore::Emulatore() {
-    memoria_ = static_cast<unsigned char*>(std::aligned_alloc(4096, Dimensione));
-    if (!memoria_) std::abort();
-    std::memset(memoria_, 0, Dimensione);
+    void* pagine = mmap(nullptr, Dimensione, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pagine == MAP_FAILED) std::abort();
+    memoria_ = static_cast<unsigned char*>(pagine);
 }
 
-Emulatore::~Emulatore() { std::free(memoria_); }
+Emulatore::~Emulatore() { munmap(memoria_, Dimensione); }
 
 bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
     std::snprintf(nome_, sizeof nome_, "%s", percorso);
@@ -652,6 +633,7 @@ bool Emulatore::Carica(const char* percorso, char* errore, size_t spazio) {
 }
 
 bool Emulatore::Prepara(char* errore, size_t spazio) {
+    Corsa& corsa = corsa_;
     corsa.e = this;
     corsa.blocco = blocco_;
     const char* barra = std::strrchr(nome_, '/');
@@ -730,14 +712,14 @@ bool Emulatore::Prepara(char* errore, size_t spazio) {
         return false;
     }
     uc_hook h;
-    uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(FuoriSegmento), nullptr, 1, 0);
-    uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(AllInterrupt), nullptr, 1, 0);
-    uc_hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(NonValida), nullptr, 1, 0);
-    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllIngresso), nullptr, 1, 0, UC_X86_INS_IN);
-    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllUscita), nullptr, 1, 0, UC_X86_INS_OUT);
-    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllaChiamata), nullptr, 1, 0, UC_X86_INS_SYSCALL);
-    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllaChiamata), nullptr, 1, 0, UC_X86_INS_SYSENTER);
-    uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(AlPrimoBlocco), nullptr, Base + 0x100, Base + 0x100);
+    uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(FuoriSegmento), &corsa, 1, 0);
+    uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(AllInterrupt), &corsa, 1, 0);
+    uc_hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(NonValida), &corsa, 1, 0);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllIngresso), &corsa, 1, 0, UC_X86_INS_IN);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllUscita), &corsa, 1, 0, UC_X86_INS_OUT);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllaChiamata), &corsa, 1, 0, UC_X86_INS_SYSCALL);
+    uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(AllaChiamata), &corsa, 1, 0, UC_X86_INS_SYSENTER);
+    uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(AlPrimoBlocco), &corsa, Base + 0x100, Base + 0x100);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = AlCrollo;
@@ -750,17 +732,15 @@ bool Emulatore::Prepara(char* errore, size_t spazio) {
     sigemptyset(&orologio);
     sigaddset(&orologio, SIGRTMIN);
     pthread_sigmask(SIG_BLOCK, &orologio, nullptr);
-    uc_ = uc;
+    corsa.uc = uc;
     return true;
 }
 
 void Emulatore::Esegui(Macchina& m, int fine) {
+    Corsa& corsa = corsa_;
     corsa.m = &m;
     corsa.fine = fine;
-    corsa.critico = critico_;
-    corsa.interruzione = interruzione_;
-    uc_engine* uc = static_cast<uc_engine*>(uc_);
-    corsa.uc = uc;
+    uc_engine* uc = corsa.uc;
     // The segment registers are the program's since the CPU's start.
     // A return from the program's main reaches the INT 20h at 0: a zero
     // word at the top of the block, as DOS leaves it.
@@ -775,25 +755,25 @@ void Emulatore::Esegui(Macchina& m, int fine) {
     sigfillset(&tutti);
     pthread_sigmask(SIG_SETMASK, &tutti, &prima);
     pthread_t filo;
-    if (pthread_create(&filo, nullptr, Sorveglia, nullptr) == 0) pthread_detach(filo);
+    if (pthread_create(&filo, nullptr, Sorveglia, &corsa) == 0) pthread_detach(filo);
     pthread_sigmask(SIG_SETMASK, &prima, nullptr);
     uint64_t da = Base + 0x100;
     for (;;) {
         uc_err e = uc_emu_start(uc, da, 0, 0, 0);
         corsa.inCorsa = false;
         const uint16_t cs = Leggi16(uc, UC_X86_REG_CS), ip = Leggi16(uc, UC_X86_REG_IP);
-        if (e == UC_ERR_INSN_INVALID) Guasto("invalid opcode", cs, ip);
-        if (e != UC_ERR_OK && e != UC_ERR_EXCEPTION) GuastoNelBlocco("access outside the segment", cs, ip);
-        if (e == UC_ERR_EXCEPTION) Guasto("CPU exception", cs, ip);
+        if (e == UC_ERR_INSN_INVALID) Guasto(corsa, "invalid opcode", cs, ip);
+        if (e != UC_ERR_OK && e != UC_ERR_EXCEPTION) GuastoNelBlocco(corsa, "access outside the segment", cs, ip);
+        if (e == UC_ERR_EXCEPTION) Guasto(corsa, "CPU exception", cs, ip);
         const bool segnale = corsa.chiesto.exchange(false), controllo = corsa.controllo.exchange(false);
         const bool dovuta = corsa.dovuta;
         if (!segnale && !controllo && !dovuta) {
             // A run that ended by itself: a jump to the linear address 0,
             // outside (a HLT, which ends a run in real mode, is a fault of
             // its own in the program's mode).
-            Guasto("access outside the segment", cs, ip);
+            Guasto(corsa, "access outside the segment", cs, ip);
         }
-        if (controllo) Controlla(cs, ip);
+        if (controllo) Controlla(corsa, cs, ip);
         // Stopped for a signal: the end now at a safe point, or when it is
         // due, else the program goes on to the service call that reaches one.
         if (dovuta) m.FineDovuta();

@@ -3,10 +3,14 @@
 // every `int` it makes is a call of the terminal's table of services
 // (HOST/Dos.h), served by the same machine as the native programs.
 #pragma once
+#include <time.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 class Macchina;
+struct uc_struct;
 
 class Emulatore {
 public:
@@ -28,10 +32,10 @@ public:
     // A DOS call (INT 21h function `funzione`, its `volta`-th call) that
     // meets a critical error, for tests: a write writes half its bytes
     // first. The program's INT 24h handler is called as DOS calls it.
-    void CriticoSu(int funzione, int volta) { critico_ = {funzione, volta}; }
+    void CriticoSu(int funzione, int volta) { corsa_.critico = {funzione, volta}; }
     // A DOS call at which DOS sees a Ctrl-Break: the program's INT 23h
     // handler is called before the call is made.
-    void InterruzioneSu(int funzione, int volta) { interruzione_ = {funzione, volta}; }
+    void InterruzioneSu(int funzione, int volta) { corsa_.interruzione = {funzione, volta}; }
     struct Scatto {
         int funzione = -1;
         int volta = 1;
@@ -58,10 +62,46 @@ public:
     unsigned char* Memoria() { return memoria_; }
     uint32_t Blocco() const { return blocco_; }
 
+    // What a run keeps, and shares with the thread that waits for a
+    // signal. The run is stopped from that thread only while it is surely
+    // running (Unicorn forgets a stop asked before it has started): the
+    // first block of the program says so, and looks at a request that came
+    // before.
+    struct Corsa {
+        uc_struct* uc = nullptr;
+        Macchina* m = nullptr;
+        Emulatore* e = nullptr;
+        std::atomic<bool> inCorsa{false};
+        std::atomic<bool> chiesto{false};
+        // The signal's end is due (its time ran out, or a second one came).
+        std::atomic<bool> dovuta{false};
+        // The CPU computed long enough for a look at what its translated
+        // code takes.
+        std::atomic<bool> controllo{false};
+        int fine = -1;
+        // Readable each time the program's thread has spent another slice
+        // of CPU time: never while it sleeps.
+        int orologio = -1;
+        clockid_t cpu{};
+        bool conCpu = false;
+        const char* nome = "";
+        char guasto[200] = "";
+        uint32_t blocco = Dimensione;
+        // The program's handlers of a critical error (INT 24h) and of
+        // Ctrl-Break (INT 23h), as it set them with INT 21h 25h: offsets in
+        // its segment; 0, DOS's own.
+        uint16_t gestore24 = 0, gestore23 = 0;
+        Scatto critico, interruzione;
+        int chiamateCritico = 0, chiamateInterruzione = 0;
+        // A handler runs: the DOS call it came from, where it was made.
+        bool inCritico = false, inInterruzione = false;
+        uint8_t funzioneInCorso = 0;
+        uint16_t ipChiamata = 0, spChiamata = 0;
+    };
+
 private:
     unsigned char* memoria_;
-    void* uc_ = nullptr;
+    Corsa corsa_;
     uint32_t blocco_ = Dimensione;
-    Scatto critico_, interruzione_;
     char nome_[64] = "";
 };
