@@ -11,29 +11,24 @@
 # settings (KermitPC::Comandi, printed by build/tests/comandi_kermit).
 # Usage: preleva_sonda.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+. "$(dirname "$0")/aiuti/esito.sh"
 build=$(cd "$1" && pwd)
 for comando in kermit socat python3 setsid; do
   command -v $comando >/dev/null || { echo "SKIP: no $comando"; exit 77; }
 done
 preleva_letture=$build/preleva-letture
 comandi=$build/tests/comandi_kermit
-[ -x "$comandi" ] || { echo "FAIL: $comandi is not built" >&2; exit 1; }
+[ -x "$comandi" ] || fallito "$comandi is not built"
 cartella=$(mktemp -d /tmp/m90-e2e-preleva_sonda-XXXXXX)
 . "$(dirname "$0")/aiuti/blocchi.sh"
 figli=()
-cleanup() {
+pulisci() {
   for p in "${figli[@]}"; do kill -KILL -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$cartella"
 }
-trap cleanup EXIT
-fallito() {
-  echo "FAIL: $*" >&2
-  for f in "$cartella"/out "$cartella"/err "$cartella"/server.log "$cartella"/presa; do
-    [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
+trap pulisci EXIT
+da_mostrare() { mostra_file "$cartella"/out "$cartella"/err "$cartella"/server.log "$cartella"/presa; }
 server=$cartella/server
 ufficio=$cartella/ufficio
 mkdir "$server" "$ufficio"
@@ -155,4 +150,4 @@ esito=0
 wait "$servizio" || esito=$?
 [ $esito = 0 ] || fallito "a line that takes nothing, --serve: status $esito on SIGTERM"
 [ -z "$(ls -A "$ufficio")" ] || fallito "a line that takes nothing: left $(ls -A "$ufficio")"
-echo "preleva_sonda: ok"
+riuscito

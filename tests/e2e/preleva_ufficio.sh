@@ -38,27 +38,23 @@ linee=(banco1 banco2 banco3 banco4)
 declare -A programma=([banco1]=MORVIKB [banco2]=MORVIK [banco3]=MORVIKB.COM [banco4]=MORVIK.COM)
 declare -A servizio=() linea_py=()
 tenute=()
-cleanup() {
+pulisci() {
   local p
   for p in "${servizio[@]}"; do uccidi_albero "$p"; done
   for p in "${linea_py[@]}" "${tenute[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$cartella"
 }
-tmux_inizio preleva_ufficio cleanup
+tmux_inizio preleva_ufficio pulisci
 M90_ATTESA=60
-fallito() {
-  local l f
-  echo "FAIL: $*" >&2
+da_mostrare() {
+  local l
   for l in "${linee[@]}"; do
     tmux_usa "$l"
-    echo "-- $l's screen:" >&2
-    schermo >&2
-    for f in "$cartella/$l.journal" "$cartella/disco-$l/err"; do
-      [ -f "$f" ] && { echo "-- $f:" >&2; cat "$f" >&2; }
-    done
+    echo "-- $l's screen:"
+    schermo
+    mostra_file "$cartella/$l.journal" "$cartella/disco-$l/err"
   done
-  exit 1
 }
 
 # A process and all its descendants, whatever their group or session: the
@@ -400,4 +396,4 @@ for v in "${!giro_di[@]}"; do
   dopo=$(awk '/^-- killed/ { k = 1; next } k && / s$/ { sub(/^[^)]*\): /, ""); print; exit }' "$cartella/$v.journal")
   uccisi+="; $v killed at dock ${giro_di[$v]} (${punto_di[$v]}), then: $dopo"
 done
-echo "preleva_ufficio: ok ($(cat "$cartella/lib"/*/*.TXT | wc -l) readings in $(ls "$cartella/lib"/*/*.TXT | wc -l) archives$uccisi)"
+riuscito "$(cat "$cartella/lib"/*/*.TXT | wc -l) readings in $(ls "$cartella/lib"/*/*.TXT | wc -l) archives$uccisi"
