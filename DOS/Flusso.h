@@ -1,14 +1,10 @@
-// A text stream of the terminal's DOS runtime (DOS/Flussi.cpp), and the
-// usual case of a byte read or written, inline in the program that calls
-// it. A copy or a count of a large file goes through these once per byte,
-// and on the emulated terminal every store to memory (a call's return
-// address, a stream's position) costs about as much as the byte's own: the
-// one reader and the one writer that are open first keep their positions
-// in the 386's FS and GS, which nothing else of the program, nor DOS, nor
-// the BIOS uses, so that a byte copied is one store, the byte. Anything
-// else (a buffer to fill or put out, a lone CR or the 0x1A of text, a
-// stream that must first end a line, the end, a failure, a second reader or
-// writer) is the runtime's, out of line.
+// A text stream of the programs' runtime (DOS/Flussi.cpp), and the usual
+// case of a byte read or written, inline in the program that calls it. A copy or a count of a large file goes through
+// these once per byte, and on the emulated terminal every store to memory (a call's return address, a stream's
+// position) costs about as much as the byte's own: the one reader and the one writer that are open first keep their
+// positions in the 386's FS and GS, which nothing else of the program, nor DOS, nor the BIOS uses, so that a byte
+// copied is one store, the byte. Anything else (a buffer to fill or put out, a lone CR or the 0x1A of text, a stream
+// that must first end a line, the end, a failure, a second reader or writer) is the runtime's, out of line.
 #pragma once
 #include <cstdint>
 
@@ -61,8 +57,7 @@ inline unsigned PosizioneScrittura() {
 }
 inline void PoniPosizioneScrittura(unsigned v) { asm volatile("movw %0, %%gs" ::"r"(uint16_t(v))); }
 #else
-// Natively (the runtime's own tests), where FS and GS are the system's, two
-// variables stand for them.
+// On the PC, where FS and GS are the system's, two variables stand for them.
 extern unsigned registroLettura, registroScrittura;
 inline unsigned PosizioneLettura() { return registroLettura; }
 inline void PoniPosizioneLettura(unsigned v) { registroLettura = v; }

@@ -34,20 +34,18 @@ void Custodia::CopiaFallita(Macchina& m) {
     std::snprintf(copiaNonScritta_, sizeof copiaNonScritta_, "%s", *perche ? perche : "cannot be written");
 }
 
-// A new copy is written (a "wt" stream or a DOS create of TMP.000): what
-// failed for the one before is forgotten, and its failure is the cause now.
-void Custodia::CopiaIniziata(Macchina& m, FileDos* f) {
+// A new copy is written (a create of TMP.000, for a "wt" stream or a DOS
+// program's own): what failed for the one before is forgotten, and its
+// failure is the cause now.
+void Custodia::CopiaIniziata(Macchina& m, FileAperto* f) {
     copiaNonScritta_[0] = 0;
     copiaInScrittura_ = f;
-    finoAlControllo_ = 1;
     if (!f) CopiaFallita(m);
 }
 
 bool Custodia::CopiaInterrotta(Macchina& m) {
-    finoAlControllo_ = OgniQuanti;
     // While the readings are aside, a signal waits for their name as always.
     if (daParte_ || !m.terminale.SegnaleRicevuto()) return false;
-    finoAlControllo_ = 1;
     m.PuntoSicuro();
     return true;
 }
@@ -63,26 +61,7 @@ bool Custodia::CopiaTolta(Macchina& m) {
     return true;
 }
 
-FileDos* Custodia::Apri(Macchina& m, const char* nome, const char* modo) {
-    FileDos* f = m.file.Apri(nome, modo);
-    if (Uguale(nome, Copia) && Uguale(modo, "wt")) CopiaIniziata(m, f);
-    if (f && modo[0] == 'r' && Uguale(nome, Letture)) lettore_ = f;
-    return f;
-}
-
-int Custodia::Scrivi(Macchina& m, int c, FileDos* f) {
-    int esito = m.file.ScriviCarattere(c, f);
-    // The copy's byte: a failure is its cause, and now and then a look for a signal.
-    if (f == copiaInScrittura_ && (esito < 0 || --finoAlControllo_ <= 0)) {
-        if (esito < 0)
-            CopiaFallita(m);
-        else if (CopiaInterrotta(m))
-            return -1;
-    }
-    return esito;
-}
-
-int Custodia::Chiudi(Macchina& m, FileDos* f) {
+int Custodia::Chiudi(Macchina& m, FileAperto* f) {
     const bool copia = f && f == copiaInScrittura_;
     if (copia) copiaInScrittura_ = nullptr;
     if (f && f == lettore_) lettore_ = nullptr;
@@ -99,21 +78,21 @@ int Custodia::Chiudi(Macchina& m, FileDos* f) {
     return esito;
 }
 
-FileDos* Custodia::Crea(Macchina& m, const char* nome, int& errore) {
-    FileDos* f = m.file.Crea(nome, errore);
+FileAperto* Custodia::Crea(Macchina& m, const char* nome, int& errore) {
+    FileAperto* f = m.file.Crea(nome, errore);
     if (Uguale(nome, Copia)) CopiaIniziata(m, f);
     return f;
 }
 
-FileDos* Custodia::ApriManiglia(Macchina& m, const char* nome, ServizioFile::Accesso a, int& errore) {
-    FileDos* f = m.file.ApriManiglia(nome, a, errore);
+FileAperto* Custodia::ApriManiglia(Macchina& m, const char* nome, ServizioFile::Accesso a, int& errore) {
+    FileAperto* f = m.file.ApriManiglia(nome, a, errore);
     if (f && a == ServizioFile::Accesso::Lettura && Uguale(nome, Letture)) lettore_ = f;
     // Written on by a handle, the copy is still the copy being written.
     if (f && a != ServizioFile::Accesso::Lettura && Uguale(nome, Copia)) copiaInScrittura_ = f;
     return f;
 }
 
-long Custodia::ScriviA(Macchina& m, FileDos* f, const void* dati, long quanti) {
+long Custodia::ScriviA(Macchina& m, FileAperto* f, const void* dati, long quanti) {
     // A DOS program writes its copy a block at a time: each block looks.
     if (f == copiaInScrittura_ && CopiaInterrotta(m)) return -EIO;
     long esito = m.file.ScriviA(f, dati, quanti);
@@ -121,7 +100,7 @@ long Custodia::ScriviA(Macchina& m, FileDos* f, const void* dati, long quanti) {
     return esito;
 }
 
-int Custodia::Tronca(Macchina& m, FileDos* f) {
+int Custodia::Tronca(Macchina& m, FileAperto* f) {
     int esito = m.file.Tronca(f);
     if (esito != 0 && f && f == copiaInScrittura_) CopiaFallita(m);
     return esito;

@@ -61,7 +61,7 @@ bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
 }
 
 // The open file of handle BX, or nullptr with DOS's error.
-FileDos* Maniglia(Macchina& m, RegistriDos& r) {
+FileAperto* Maniglia(Macchina& m, RegistriDos& r) {
     int k = int(r.bx) - Macchina::PrimaManiglia;
     if (k < 0 || k >= Macchina::MaxManiglie || !m.maniglie[k]) {
         Fallito(r, DOS_MANIGLIA_NON_VALIDA);
@@ -78,7 +78,7 @@ int PostoLibero(Macchina& m, RegistriDos& r) {
     return -1;
 }
 
-void DaiManiglia(Macchina& m, RegistriDos& r, int posto, FileDos* f, int errore) {
+void DaiManiglia(Macchina& m, RegistriDos& r, int posto, FileAperto* f, int errore) {
     if (!f) return Fallito(r, CodiceDos(errore));
     m.maniglie[posto] = f;
     r.ax = uint16_t(Macchina::PrimaManiglia + posto);
@@ -97,7 +97,7 @@ void File(Macchina& m, RegistriDos& r) {
     case 0x3C: {  // Create DS:DX, CX attributes (a PC file has none of them)
         int posto = PostoLibero(m, r), errore = 0;
         if (posto < 0 || !NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
-        FileDos* f = m.custodia.Crea(m, nome, errore);
+        FileAperto* f = m.custodia.Crea(m, nome, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
@@ -108,19 +108,19 @@ void File(Macchina& m, RegistriDos& r) {
         const ServizioFile::Accesso a = r.al() == 0   ? ServizioFile::Accesso::Lettura
                                         : r.al() == 1 ? ServizioFile::Accesso::Scrittura
                                                       : ServizioFile::Accesso::LetturaScrittura;
-        FileDos* f = m.custodia.ApriManiglia(m, nome, a, errore);
+        FileAperto* f = m.custodia.ApriManiglia(m, nome, a, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
     case 0x3E: {  // Close BX: what it wrote is on the disk
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         m.maniglie[r.bx - Macchina::PrimaManiglia] = nullptr;
         if (m.custodia.Chiudi(m, f) != 0) return Fallito(r, DOS_ACCESSO_NEGATO);
         return Riuscito(r);
     }
     case 0x3F: {  // Read CX bytes of BX into DS:DX
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         long n = m.file.LeggiA(f, Lineare(r.ds, r.dx), r.cx);
         if (n < 0) return Fallito(r, CodiceDos(int(-n)));
@@ -128,7 +128,7 @@ void File(Macchina& m, RegistriDos& r) {
         return Riuscito(r);
     }
     case 0x40: {  // Write CX bytes of DS:DX to BX; none: the file ends here
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         long n = r.cx == 0 ? m.custodia.Tronca(m, f) : m.custodia.ScriviA(m, f, Lineare(r.ds, r.dx), r.cx);
         if (n < 0) return Fallito(r, CodiceDos(int(-n)));
@@ -140,7 +140,7 @@ void File(Macchina& m, RegistriDos& r) {
         if (m.custodia.Rimuovi(m, nome) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
     case 0x42: {  // Move BX's position to CX:DX from the start (unsigned), or by it from itself or the end (AL)
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         if (r.al() > 2) return Fallito(r, DOS_FUNZIONE_NON_VALIDA);
         const uint32_t parola = uint32_t(r.cx) << 16 | r.dx;

@@ -198,10 +198,10 @@ void Macchina::PuntoSicuro() {
 
 void Macchina::Abbandona(int uscita) {
     int tenute = 0;
-    for (FileDos* f : maniglie)
+    for (FileAperto* f : maniglie)
         if (f) ++tenute;
     if (tenute != file.Aperti()) return;
-    for (FileDos*& f : maniglie)
+    for (FileAperto*& f : maniglie)
         if (f) {
             file.Ritira(f);
             f = nullptr;

@@ -85,7 +85,7 @@ public:
     // standard handles.
     static constexpr int PrimaManiglia = 5;
     static constexpr int MaxManiglie = 16;
-    FileDos* maniglie[MaxManiglie] = {};
+    FileAperto* maniglie[MaxManiglie] = {};
     // Why the last DOS file call failed, "" when it did not: a program
     // that ends right after it, having only said so on the screen, ends on
     // that failure (as FineProgramma does), and the end says it. Anything

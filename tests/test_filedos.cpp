@@ -456,7 +456,7 @@ TEST(FileDos, NessunaAperturaPassaPerUnCollegamento) {
     EXPECT_EQ(Scrivi("NOME.TXT", "at", "m\n"), 0);
     for (A a : {A::Lettura, A::Scrittura, A::LetturaScrittura}) {
         int errore = 0;
-        FileDos* f = b.m.file.ApriManiglia("NOME.TXT", a, errore);
+        FileAperto* f = b.m.file.ApriManiglia("NOME.TXT", a, errore);
         ASSERT_NE(f, nullptr) << int(a);
         EXPECT_EQ(b.m.file.Chiudi(f), 0);
     }
