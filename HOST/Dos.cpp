@@ -31,16 +31,17 @@ void Fallito(RegistriDos& r, uint16_t codice) {
 }
 
 // The name at DS:DX (or ES:DI) as DOS takes it: letters in either case
-// name the same file, and the terminal's disk has its names in capitals. A
-// name with a folder in it names nothing of the terminal's one folder; a
+// name the same file, and the terminal's disk has its names in capitals.
+// The rest is the one rule of NomeDos.h: a name with a folder or a drive in
+// it names nothing of the terminal's one folder, nor does one with a
+// wildcard or another character DOS refuses (DOS: path not found); a
 // device's name (CON, PRN.TXT) is no file DOS would make, nor read, remove
-// or rename; and a name with a wildcard or another character DOS refuses
-// is no name at all.
+// or rename.
 bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
     size_t n = 0;
     for (; p[n]; ++n) {
         unsigned char c = p[n];
-        if (n + 1 == sizeof nome || c == '/' || c == '\\' || c == ':') {
+        if (n + 1 == sizeof nome) {
             Fallito(r, DOS_PERCORSO_NON_TROVATO);
             return false;
         }
