@@ -87,6 +87,7 @@ void Libera(FileDos* f) {
 
 }  // namespace
 
+#if defined(M90_FORMA_DOS)
 FileDos* lettoreInRegistro;
 FileDos* scrittoreInRegistro;
 #if !defined(M90_DOS)
@@ -98,13 +99,33 @@ namespace {
 // The positions that the registers hold, into the stream's fields for the
 // runtime's own work, and back.
 void Prendi(FileDos* f) {
-    if (f == lettoreInRegistro) f->preso = int(PosizioneLettura());
-    if (f == scrittoreInRegistro) f->pieni = int(PosizioneScrittura());
+    if (f == lettoreInRegistro) f->preso = int(PosizioneLettura(f));
+    if (f == scrittoreInRegistro) f->pieni = int(PosizioneScrittura(f));
 }
-void Rendi(const FileDos* f) {
-    if (f == lettoreInRegistro) PoniPosizioneLettura(unsigned(f->preso));
-    if (f == scrittoreInRegistro) PoniPosizioneScrittura(unsigned(f->pieni));
+void Rendi(FileDos* f) {
+    if (f == lettoreInRegistro) PoniPosizioneLettura(f, unsigned(f->preso));
+    if (f == scrittoreInRegistro) PoniPosizioneScrittura(f, unsigned(f->pieni));
 }
+// The first reader and the first writer open keep their positions in the
+// registers until they close.
+void Registra(FileDos* f) {
+    if (!f->scrive && !lettoreInRegistro) lettoreInRegistro = f, PoniPosizioneLettura(f, 0);
+    if (f->scrive && !scrittoreInRegistro) scrittoreInRegistro = f, PoniPosizioneScrittura(f, 0);
+}
+void Lascia(const FileDos* f) {
+    if (f == lettoreInRegistro) lettoreInRegistro = nullptr;
+    if (f == scrittoreInRegistro) scrittoreInRegistro = nullptr;
+}
+
+#else
+namespace {
+
+// On the PC the positions are the fields themselves.
+void Prendi(FileDos*) {}
+void Rendi(FileDos*) {}
+void Registra(FileDos*) {}
+void Lascia(const FileDos*) {}
+#endif
 
 // Every call that may move a file's end (a create, a write, a cut, a
 // removal, a rename) counts one: an append whose count is still the one it
@@ -251,10 +272,7 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     // A byte other than LF goes straight into the buffer, unless the file
     // must first lose its last 0x1A or have its last line ended.
     Poni(f->scrivibili, scrive && !chiudiRiga && !togliFine ? BUFFER : 0);
-    // The first reader and the first writer open keep their positions in
-    // the registers until they close.
-    if (!scrive && !lettoreInRegistro) lettoreInRegistro = f, PoniPosizioneLettura(0);
-    if (scrive && !scrittoreInRegistro) scrittoreInRegistro = f, PoniPosizioneScrittura(0);
+    Registra(f);
     return f;
 }
 
@@ -437,8 +455,7 @@ int ScriviConCura(int c, FileDos* f) {
 int ChiudiFile(FileDos* f) {
     if (!f || !f->usato) return -1;
     Prendi(f);
-    if (f == lettoreInRegistro) lettoreInRegistro = nullptr;
-    if (f == scrittoreInRegistro) scrittoreInRegistro = nullptr;
+    Lascia(f);
     bool riuscito = !f->errore;
     bool togli = false;
     if (f->scrive) {
