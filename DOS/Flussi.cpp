@@ -1,5 +1,8 @@
-// The DOS text streams of the programs over the handle calls: a fixed table
-// of streams, each with a buffer of its own, and no heap.
+// The DOS text streams of the programs over the handle calls (Maniglie.h),
+// in both forms: on the terminal over DOS's, a fixed table of streams with
+// a buffer of its own each and no heap; on the PC over its file service's,
+// which also says why a call failed (UltimoErrore), each stream from the
+// heap with a larger buffer.
 //   "rb": bytes as stored.
 //   "rt": every CR dropped, the first 0x1A ends the data.
 //   "wt": created or truncated, LF written as CR LF.
@@ -14,20 +17,42 @@
 #include "../HOST/FileDos.h"
 
 #include <cstring>
+#if !defined(M90_DOS) && !defined(M90_FLUSSI_DOS)
+#include <algorithm>
+#endif
+#if defined(__SSE2__) && !defined(M90_DOS)
+#include <emmintrin.h>
+#endif
 
 #include "../HOST/NomeDos.h"
 #include "Flusso.h"
 #include "Maniglie.h"
 
+#if defined(M90_DOS) || defined(M90_FLUSSI_DOS)
+#define M90_FORMA_DOS 1
+#endif
+
 namespace {
 
-constexpr int FLUSSI = 4;
+// A store only where the value changes: on the emulated terminal a read
+// costs little and a store much.
+template <class T>
+inline void Poni(T& campo, T valore) {
+    if (campo != valore) campo = valore;
+}
+
 // A record, however long its code, is one write: a kill between two would
 // leave half of it on the disk. And a large file's count or copy takes few
-// DOS calls.
+// calls: on the terminal, of its little memory, 4 KiB a stream.
+#if defined(M90_FORMA_DOS)
 constexpr int BUFFER = 4096;
+#else
+constexpr int BUFFER = 1 << 16;
+#endif
 constexpr unsigned char FINE_TESTO = 0x1A;
 
+#if defined(M90_FORMA_DOS)
+constexpr int FLUSSI = 4;
 FileDos flussi[FLUSSI];
 // Apart from the streams, and never cleared: a buffer is written before it
 // is read, and the start code would spend a store on each of its bytes.
@@ -36,8 +61,33 @@ __attribute__((section(".noinit.flussi")))
 #endif
 unsigned char buffer[FLUSSI][BUFFER];
 
+// A free stream with its buffer, or nullptr.
+FileDos* Posto() {
+    int posto = 0;
+    while (posto < FLUSSI && flussi[posto].usato) ++posto;
+    if (posto == FLUSSI) return nullptr;
+    FileDos* f = &flussi[posto];
+    Poni(f->buffer, buffer[posto]);
+    return f;
+}
+void Libera(FileDos* f) { f->usato = false; }
+#else
+// On the PC a stream is the heap's: a test's program may end (by an
+// exception) with streams open, and a fixed table would stay full of them.
+FileDos* Posto() {
+    FileDos* f = new FileDos();
+    f->buffer = new unsigned char[BUFFER];
+    return f;
+}
+void Libera(FileDos* f) {
+    delete[] f->buffer;
+    delete f;
+}
+#endif
+
 }  // namespace
 
+#if defined(M90_FORMA_DOS)
 FileDos* lettoreInRegistro;
 FileDos* scrittoreInRegistro;
 #if !defined(M90_DOS)
@@ -49,13 +99,33 @@ namespace {
 // The positions that the registers hold, into the stream's fields for the
 // runtime's own work, and back.
 void Prendi(FileDos* f) {
-    if (f == lettoreInRegistro) f->preso = int(PosizioneLettura());
-    if (f == scrittoreInRegistro) f->pieni = int(PosizioneScrittura());
+    if (f == lettoreInRegistro) f->preso = int(PosizioneLettura(f));
+    if (f == scrittoreInRegistro) f->pieni = int(PosizioneScrittura(f));
 }
-void Rendi(const FileDos* f) {
-    if (f == lettoreInRegistro) PoniPosizioneLettura(unsigned(f->preso));
-    if (f == scrittoreInRegistro) PoniPosizioneScrittura(unsigned(f->pieni));
+void Rendi(FileDos* f) {
+    if (f == lettoreInRegistro) PoniPosizioneLettura(f, unsigned(f->preso));
+    if (f == scrittoreInRegistro) PoniPosizioneScrittura(f, unsigned(f->pieni));
 }
+// The first reader and the first writer open keep their positions in the
+// registers until they close.
+void Registra(FileDos* f) {
+    if (!f->scrive && !lettoreInRegistro) lettoreInRegistro = f, PoniPosizioneLettura(f, 0);
+    if (f->scrive && !scrittoreInRegistro) scrittoreInRegistro = f, PoniPosizioneScrittura(f, 0);
+}
+void Lascia(const FileDos* f) {
+    if (f == lettoreInRegistro) lettoreInRegistro = nullptr;
+    if (f == scrittoreInRegistro) scrittoreInRegistro = nullptr;
+}
+
+#else
+namespace {
+
+// On the PC the positions are the fields themselves.
+void Prendi(FileDos*) {}
+void Rendi(FileDos*) {}
+void Registra(FileDos*) {}
+void Lascia(const FileDos*) {}
+#endif
 
 // Every call that may move a file's end (a create, a write, a cut, a
 // removal, a rename) counts one: an append whose count is still the one it
@@ -65,13 +135,6 @@ unsigned cambiDisco;
 bool Uguali(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
-}
-
-// A store only where the value changes: on the emulated terminal a read
-// costs little and a store much.
-template <class T>
-inline void Poni(T& campo, T valore) {
-    if (campo != valore) campo = valore;
 }
 
 
@@ -125,12 +188,12 @@ bool Svuota(FileDos* f) {
     int quanti = f->pieni;
     f->pieni = 0;
     if (quanti == 0) return true;
-    int32_t dove;
     int scritti = 0;
-    // Every write at the end, wherever the file's end has gone since.
-    if (f->accoda && !(f->allaFine && f->visto == cambiDisco) && Dos::Sposta(f->maniglia, 2, 0, dove) != 0)
-        return false;
-    const bool scritto = Dos::Scrivi(f->maniglia, f->buffer, quanti, scritti) == 0 && scritti == quanti;
+    // Every write of an append at the end, wherever the file's end has gone since.
+    const int e = f->accoda
+                      ? Dos::Accoda(f->maniglia, f->buffer, quanti, scritti, f->allaFine && f->visto == cambiDisco)
+                      : Dos::Scrivi(f->maniglia, f->buffer, quanti, scritti);
+    const bool scritto = e == 0 && scritti == quanti;
     f->allaFine = scritto;
     f->visto = ++cambiDisco;
     return scritto;
@@ -160,24 +223,6 @@ bool Riempi(FileDos* f) {
     return letti > 0;
 }
 
-// The file's last byte, which tells whether the append must first end a
-// line or take away an end-of-file mark; -1 for an empty file or a read
-// that failed. Whether the handle is still at the end afterwards, in
-// allaFine.
-int UltimoByte(int maniglia, int32_t lunghezza, bool& allaFine) {
-    allaFine = true;
-    if (lunghezza <= 0) return -1;
-    int32_t dove;
-    unsigned char ultimo = '\n';
-    int letti = 0;
-    allaFine = false;
-    if (Dos::Sposta(maniglia, 0, lunghezza - 1, dove) != 0 || Dos::Leggi(maniglia, &ultimo, 1, letti) != 0 ||
-        letti != 1)
-        return -1;
-    allaFine = true;
-    return ultimo;
-}
-
 }  // namespace
 
 FileDos* ApriFile(const char* nome, const char* modo) {
@@ -187,41 +232,32 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     if (!modo[0] || !modo[1] || modo[2]) return nullptr;
     const bool testo = modo[1] == 't', scrive = modo[0] == 'w' || modo[0] == 'a', accoda = modo[0] == 'a';
     if (!(modo[0] == 'r' && modo[1] == 'b') && !(testo && (modo[0] == 'r' || scrive))) return nullptr;
-    int posto = 0;
-    while (posto < FLUSSI && flussi[posto].usato) ++posto;
-    if (posto == FLUSSI) return nullptr;
-    FileDos* f = &flussi[posto];
-
+    FileDos* f = Posto();
+    if (!f) return nullptr;
     int maniglia = -1;
     bool creato = false;
     int32_t lunghezza = 0;
     bool chiudiRiga = false, togliFine = false, allaFine = false;
+    int e;
     if (!scrive) {
-        if (Dos::Apri(nome, 0, maniglia) != 0) return nullptr;
+        e = Dos::Apri(nome, 0, maniglia);
     } else if (!accoda) {
         ++cambiDisco;
-        if (Dos::Crea(nome, maniglia) != 0) return nullptr;
+        e = Dos::Crea(nome, maniglia);
     } else {
-        // Read and write: the last byte is looked at on the same handle.
-        int e = Dos::Apri(nome, 2, maniglia);
-        if (e == 2) {
-            ++cambiDisco;
-            if (Dos::Crea(nome, maniglia) != 0) return nullptr;
-            creato = true;
-        } else if (e != 0) {
-            return nullptr;
-        }
-        if (Dos::Sposta(maniglia, 2, 0, lunghezza) != 0) {
-            Dos::Chiudi(maniglia);
-            if (creato) ++cambiDisco, Dos::Cancella(nome);
-            return nullptr;
-        }
-        const int ultimo = UltimoByte(maniglia, lunghezza, allaFine);
+        int ultimo = -1;
+        e = Dos::ApriInCoda(nome, maniglia, creato, lunghezza, ultimo, allaFine);
+        if (creato) ++cambiDisco;
         // A DOS end-of-file mark ends the text, not a line: it goes before
         // the first byte, and the line in front of it is looked at then.
         togliFine = ultimo == FINE_TESTO;
         chiudiRiga = ultimo >= 0 && ultimo != '\n' && !togliFine;
     }
+    if (e != 0) {
+        Libera(f);
+        return nullptr;
+    }
+
     // The slot of a record's append mostly holds this open's values already,
     // from the last one: what is equal stays unwritten.
     Poni(f->usato, true);
@@ -232,15 +268,11 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     Poni(f->togliFine, togliFine), Poni(f->fineTolta, false);
     Poni(f->allaFine, allaFine), Poni(f->visto, cambiDisco);
     Poni(f->lunghezza, lunghezza);
-    Poni(f->buffer, buffer[posto]);
     Poni(f->pieni, 0), Poni(f->preso, 0), Poni(f->leggibili, 0);
     // A byte other than LF goes straight into the buffer, unless the file
     // must first lose its last 0x1A or have its last line ended.
     Poni(f->scrivibili, scrive && !chiudiRiga && !togliFine ? BUFFER : 0);
-    // The first reader and the first writer open keep their positions in
-    // the registers until they close.
-    if (!scrive && !lettoreInRegistro) lettoreInRegistro = f, PoniPosizioneLettura(0);
-    if (scrive && !scrittoreInRegistro) scrittoreInRegistro = f, PoniPosizioneScrittura(0);
+    Registra(f);
     return f;
 }
 
@@ -274,6 +306,68 @@ int LeggiConCura(FileDos* f) {
     return c;
 }
 
+#if !defined(M90_FORMA_DOS)
+namespace {
+
+// Copies `n` bytes to `verso` less every CR; returns how many it wrote. The
+// two must not overlap. 16 bytes at a time where a block holds at most one
+// CR, as the lines of a readings file do: one wide copy, and a second one
+// from behind the CR over the rest.
+int CopiaSenzaCR(char* verso, const char* da, int n) {
+    int d = 0, s = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    // The second copy reads up to 17 bytes past the block's start and writes
+    // 16 past the CR: both stay inside the n bytes while 32 are left.
+    for (; s + 32 <= n; s += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d), v);
+        if (m == 0) {
+            d += 16;
+        } else if ((m & (m - 1)) == 0) {
+            int p = __builtin_ctz(m);
+            __m128i dopo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s + p + 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d + p), dopo);
+            d += 15;
+        } else {
+            for (int i = 0; i < 16; ++i) {
+                char c = da[s + i];
+                verso[d] = c;
+                d += c != '\r';
+            }
+        }
+    }
+#endif
+    for (; s < n; ++s) {
+        char c = da[s];
+        verso[d] = c;
+        d += c != '\r';
+    }
+    return d;
+}
+
+// The PC's copy of text out of the buffer, from `p` on, until the buffer
+// or the room ends or a 0x1A comes: stored bytes as many as there is room
+// for at a time, less their CR bytes, which only shortens them. Where the
+// buffer goes on.
+const unsigned char* CopiaTesto(char*& d, char* fineDati, const unsigned char* p, const unsigned char* pieno,
+                                bool& fineTesto) {
+    while (p < pieno && d < fineDati && !fineTesto) {
+        size_t n = std::min(size_t(pieno - p), size_t(fineDati - d));
+        if (const void* fine = std::memchr(p, FINE_TESTO, n)) {
+            n = size_t(static_cast<const unsigned char*>(fine) - p);
+            fineTesto = true;
+        }
+        d += CopiaSenzaCR(d, reinterpret_cast<const char*>(p), int(n));
+        p += n + (fineTesto ? 1 : 0);
+    }
+    return p;
+}
+
+}  // namespace
+#endif
+
 // Bytes of text are copied out less their CR bytes, up to a 0x1A, with the
 // positions kept in registers: a large file's count costs the store of
 // each byte into the caller's block, and little besides.
@@ -291,6 +385,7 @@ int LeggiBlocco(char* dati, int quanti, FileDos* f) {
         const unsigned char* const pieno = f->buffer + f->pieni;
         bool fineTesto = false;
         if (f->testo) {
+#if defined(M90_FORMA_DOS)
             while (p < pieno && d < fineDati) {
                 const unsigned char c = *p++;
                 if (c == '\r') continue;
@@ -300,6 +395,9 @@ int LeggiBlocco(char* dati, int quanti, FileDos* f) {
                 }
                 *d++ = char(c);
             }
+#else
+            p = CopiaTesto(d, fineDati, p, pieno, fineTesto);
+#endif
         } else {
             while (p < pieno && d < fineDati) *d++ = char(*p++);
         }
@@ -357,8 +455,7 @@ int ScriviConCura(int c, FileDos* f) {
 int ChiudiFile(FileDos* f) {
     if (!f || !f->usato) return -1;
     Prendi(f);
-    if (f == lettoreInRegistro) lettoreInRegistro = nullptr;
-    if (f == scrittoreInRegistro) scrittoreInRegistro = nullptr;
+    Lascia(f);
     bool riuscito = !f->errore;
     bool togli = false;
     if (f->scrive) {
@@ -378,12 +475,19 @@ int ChiudiFile(FileDos* f) {
         }
     }
     if (togli && f->creato) ++cambiDisco, Dos::Cancella(f->nome);
-    f->usato = false;
+    Libera(f);
+    Dos::PuntoSicuro();
     return riuscito ? 0 : -1;
 }
 
-int RimuoviFile(const char* nome) { return NomeDos(nome) && (++cambiDisco, Dos::Cancella(nome) == 0) ? 0 : -1; }
+int RimuoviFile(const char* nome) {
+    const int esito = NomeDos(nome) && (++cambiDisco, Dos::Cancella(nome) == 0) ? 0 : -1;
+    Dos::PuntoSicuro();
+    return esito;
+}
 
 int RinominaFile(const char* vecchio, const char* nuovo) {
-    return NomeDos(vecchio) && NomeDos(nuovo) && (++cambiDisco, Dos::Rinomina(vecchio, nuovo) == 0) ? 0 : -1;
+    const int esito = NomeDos(vecchio) && NomeDos(nuovo) && (++cambiDisco, Dos::Rinomina(vecchio, nuovo) == 0) ? 0 : -1;
+    Dos::PuntoSicuro();
+    return esito;
 }

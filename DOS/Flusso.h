@@ -1,14 +1,10 @@
-// A text stream of the terminal's DOS runtime (DOS/Flussi.cpp), and the
-// usual case of a byte read or written, inline in the program that calls
-// it. A copy or a count of a large file goes through these once per byte,
-// and on the emulated terminal every store to memory (a call's return
-// address, a stream's position) costs about as much as the byte's own: the
-// one reader and the one writer that are open first keep their positions
-// in the 386's FS and GS, which nothing else of the program, nor DOS, nor
-// the BIOS uses, so that a byte copied is one store, the byte. Anything
-// else (a buffer to fill or put out, a lone CR or the 0x1A of text, a
-// stream that must first end a line, the end, a failure, a second reader or
-// writer) is the runtime's, out of line.
+// A text stream of the programs' runtime (DOS/Flussi.cpp), and the usual
+// case of a byte read or written, inline in the program that calls it. A copy or a count of a large file goes through
+// these once per byte, and on the emulated terminal every store to memory (a call's return address, a stream's
+// position) costs about as much as the byte's own: the one reader and the one writer that are open first keep their
+// positions in the 386's FS and GS, which nothing else of the program, nor DOS, nor the BIOS uses, so that a byte
+// copied is one store, the byte. Anything else (a buffer to fill or put out, a lone CR or the 0x1A of text, a stream
+// that must first end a line, the end, a failure, a second reader or writer) is the runtime's, out of line.
 #pragma once
 #include <cstdint>
 
@@ -42,32 +38,46 @@ struct FileDos {
     char nome[13];
 };
 
+#if defined(M90_DOS) || defined(M90_FLUSSI_DOS)
 // The streams whose positions the registers hold: FS a reader's `preso`,
 // GS a writer's `pieni`; nullptr when none does.
 extern FileDos* lettoreInRegistro;
 extern FileDos* scrittoreInRegistro;
+inline bool LettoreInLinea(const FileDos* f) { return f == lettoreInRegistro; }
+inline bool ScrittoreInLinea(const FileDos* f) { return f == scrittoreInRegistro; }
 
 #if defined(M90_DOS)
-inline unsigned PosizioneLettura() {
+inline unsigned PosizioneLettura(const FileDos*) {
     uint16_t v;
     asm volatile("movw %%fs, %0" : "=r"(v));
     return v;
 }
-inline void PoniPosizioneLettura(unsigned v) { asm volatile("movw %0, %%fs" ::"r"(uint16_t(v))); }
-inline unsigned PosizioneScrittura() {
+inline void PoniPosizioneLettura(FileDos*, unsigned v) { asm volatile("movw %0, %%fs" ::"r"(uint16_t(v))); }
+inline unsigned PosizioneScrittura(const FileDos*) {
     uint16_t v;
     asm volatile("movw %%gs, %0" : "=r"(v));
     return v;
 }
-inline void PoniPosizioneScrittura(unsigned v) { asm volatile("movw %0, %%gs" ::"r"(uint16_t(v))); }
+inline void PoniPosizioneScrittura(FileDos*, unsigned v) { asm volatile("movw %0, %%gs" ::"r"(uint16_t(v))); }
 #else
-// Natively (the runtime's own tests), where FS and GS are the system's, two
+// The runtime's own tests on the PC, where FS and GS are the system's: two
 // variables stand for them.
 extern unsigned registroLettura, registroScrittura;
-inline unsigned PosizioneLettura() { return registroLettura; }
-inline void PoniPosizioneLettura(unsigned v) { registroLettura = v; }
-inline unsigned PosizioneScrittura() { return registroScrittura; }
-inline void PoniPosizioneScrittura(unsigned v) { registroScrittura = v; }
+inline unsigned PosizioneLettura(const FileDos*) { return registroLettura; }
+inline void PoniPosizioneLettura(FileDos*, unsigned v) { registroLettura = v; }
+inline unsigned PosizioneScrittura(const FileDos*) { return registroScrittura; }
+inline void PoniPosizioneScrittura(FileDos*, unsigned v) { registroScrittura = v; }
+#endif
+#else
+// The PC's programs: a store costs no more than a load, and every stream
+// keeps its positions in its own fields, which the inline path uses as
+// they are.
+inline bool LettoreInLinea(const FileDos*) { return true; }
+inline bool ScrittoreInLinea(const FileDos*) { return true; }
+inline unsigned PosizioneLettura(const FileDos* f) { return unsigned(f->preso); }
+inline void PoniPosizioneLettura(FileDos* f, unsigned v) { f->preso = int(v); }
+inline unsigned PosizioneScrittura(const FileDos* f) { return unsigned(f->pieni); }
+inline void PoniPosizioneScrittura(FileDos* f, unsigned v) { f->pieni = int(v); }
 #endif
 
 int LeggiConCura(FileDos* f);
@@ -76,14 +86,14 @@ int ScriviConCura(int c, FileDos* f);
 // The next byte; -1 at the end of the data. The CR of text's CR LF is
 // dropped here too.
 inline int LeggiCarattere(FileDos* f) {
-    if (f == lettoreInRegistro) {
-        unsigned p = PosizioneLettura();
+    if (LettoreInLinea(f)) {
+        unsigned p = PosizioneLettura(f);
         const unsigned fine = unsigned(f->leggibili);
         if (p < fine) {
             unsigned c = f->buffer[p++];
             if (c == '\r' && f->testo && p < fine) c = f->buffer[p++];
             if (c != '\r' && c != 0x1A) {
-                PoniPosizioneLettura(p);
+                PoniPosizioneLettura(f, p);
                 return int(c);
             }
         }
@@ -93,19 +103,19 @@ inline int LeggiCarattere(FileDos* f) {
 
 // The byte written, or -1; an LF of text as CR LF.
 inline int ScriviCarattere(int c, FileDos* f) {
-    if (f == scrittoreInRegistro) {
-        const unsigned n = PosizioneScrittura();
+    if (ScrittoreInLinea(f)) {
+        const unsigned n = PosizioneScrittura(f);
         const unsigned fine = unsigned(f->scrivibili);
         if (c != '\n') {
             if (n < fine) {
                 f->buffer[n] = static_cast<unsigned char>(c);
-                PoniPosizioneScrittura(n + 1);
+                PoniPosizioneScrittura(f, n + 1);
                 return static_cast<unsigned char>(c);
             }
         } else if (n + 1 < fine) {
             f->buffer[n] = '\r';
             f->buffer[n + 1] = '\n';
-            PoniPosizioneScrittura(n + 2);
+            PoniPosizioneScrittura(f, n + 2);
             return '\n';
         }
     }

@@ -32,20 +32,18 @@ void Custodia::CopiaFallita() {
     std::snprintf(copiaNonScritta_, sizeof copiaNonScritta_, "%s", *perche ? perche : "cannot be written");
 }
 
-// A new copy is written (a "wt" stream or a DOS create of TMP.000): what
-// failed for the one before is forgotten, and its failure is the cause now.
-void Custodia::CopiaIniziata(FileDos* f) {
+// A new copy is written (a create of TMP.000, for a "wt" stream or a DOS
+// program's own): what failed for the one before is forgotten, and its
+// failure is the cause now.
+void Custodia::CopiaIniziata(FileAperto* f) {
     copiaNonScritta_[0] = 0;
     copiaInScrittura_ = f;
-    finoAlControllo_ = 1;
     if (!f) CopiaFallita();
 }
 
 bool Custodia::CopiaInterrotta() {
-    finoAlControllo_ = OgniQuanti;
     // While the readings are aside, a signal waits for their name as always.
     if (daParte_ || !richiami_.segnale()) return false;
-    finoAlControllo_ = 1;
     richiami_.puntoSicuro();
     return true;
 }
@@ -61,26 +59,7 @@ bool Custodia::CopiaTolta() {
     return true;
 }
 
-FileDos* Custodia::Apri(const char* nome, const char* modo) {
-    FileDos* f = file_.Apri(nome, modo);
-    if (Uguale(nome, Copia) && Uguale(modo, "wt")) CopiaIniziata(f);
-    if (f && modo[0] == 'r' && Uguale(nome, Letture)) lettore_ = f;
-    return f;
-}
-
-int Custodia::Scrivi(int c, FileDos* f) {
-    int esito = file_.ScriviCarattere(c, f);
-    // The copy's byte: a failure is its cause, and now and then a look for a signal.
-    if (f == copiaInScrittura_ && (esito < 0 || --finoAlControllo_ <= 0)) {
-        if (esito < 0)
-            CopiaFallita();
-        else if (CopiaInterrotta())
-            return -1;
-    }
-    return esito;
-}
-
-int Custodia::Chiudi(FileDos* f) {
+int Custodia::Chiudi(FileAperto* f) {
     const bool copia = f && f == copiaInScrittura_;
     if (copia) copiaInScrittura_ = nullptr;
     if (f && f == lettore_) lettore_ = nullptr;
@@ -97,21 +76,21 @@ int Custodia::Chiudi(FileDos* f) {
     return esito;
 }
 
-FileDos* Custodia::Crea(const char* nome, int& errore) {
-    FileDos* f = file_.Crea(nome, errore);
+FileAperto* Custodia::Crea(const char* nome, int& errore) {
+    FileAperto* f = file_.Crea(nome, errore);
     if (Uguale(nome, Copia)) CopiaIniziata(f);
     return f;
 }
 
-FileDos* Custodia::ApriManiglia(const char* nome, ServizioFile::Accesso a, int& errore) {
-    FileDos* f = file_.ApriManiglia(nome, a, errore);
+FileAperto* Custodia::ApriManiglia(const char* nome, ServizioFile::Accesso a, int& errore) {
+    FileAperto* f = file_.ApriManiglia(nome, a, errore);
     if (f && a == ServizioFile::Accesso::Lettura && Uguale(nome, Letture)) lettore_ = f;
     // Written on by a handle, the copy is still the copy being written.
     if (f && a != ServizioFile::Accesso::Lettura && Uguale(nome, Copia)) copiaInScrittura_ = f;
     return f;
 }
 
-long Custodia::ScriviA(FileDos* f, const void* dati, long quanti) {
+long Custodia::ScriviA(FileAperto* f, const void* dati, long quanti) {
     // A DOS program writes its copy a block at a time: each block looks.
     if (f == copiaInScrittura_ && CopiaInterrotta()) return -EIO;
     long esito = file_.ScriviA(f, dati, quanti);
@@ -119,7 +98,7 @@ long Custodia::ScriviA(FileDos* f, const void* dati, long quanti) {
     return esito;
 }
 
-int Custodia::Tronca(FileDos* f) {
+int Custodia::Tronca(FileAperto* f) {
     int esito = file_.Tronca(f);
     if (esito != 0 && f && f == copiaInScrittura_) CopiaFallita();
     return esito;

@@ -3,8 +3,9 @@
 // TMP.000, and rotate backups LETTURE.000 to .003; the firmware's transfer
 // lets the PC fetch and remove files meanwhile. Every rule that keeps a
 // reading from being lost on the way lives here, beneath the file calls, so
-// that whichever way a program's call arrives (the stream calls of
-// FileDos.h, or a DOS handle call) it is the same rule:
+// that whichever way a program's call arrives (a text stream of FileDos.h,
+// which is made of handle calls, or a DOS program's own handle call) it is
+// the same rule:
 //   - a name of the readings opens only as a plain file of the folder;
 //   - remove and rename act on plain files only (the file service);
 //   - a copy that could not be written whole, or offered, is offered to no
@@ -26,8 +27,6 @@
 
 #include "Avvisi.h"
 #include "ServizioFile.h"
-
-struct FileDos;
 
 class Custodia {
 public:
@@ -54,17 +53,14 @@ public:
     static bool Offerto(const char* nome);
 
     // The file calls, each passed on to the file service.
-    FileDos* Apri(const char* nome, const char* modo);
-    int Scrivi(int c, FileDos* f);
-    int Chiudi(FileDos* f);
+    // `errore`: the system's reason of a failure.
+    int Chiudi(FileAperto* f);
     int Rimuovi(const char* nome);
     int Rinomina(const char* vecchio, const char* nuovo);
-    // The DOS handle calls under the same rules (close, remove and rename
-    // are the ones above). `errore`: the system's reason of a failure.
-    FileDos* Crea(const char* nome, int& errore);
-    FileDos* ApriManiglia(const char* nome, ServizioFile::Accesso a, int& errore);
-    long ScriviA(FileDos* f, const void* dati, long quanti);
-    int Tronca(FileDos* f);
+    FileAperto* Crea(const char* nome, int& errore);
+    FileAperto* ApriManiglia(const char* nome, ServizioFile::Accesso a, int& errore);
+    long ScriviA(FileAperto* f, const void* dati, long quanti);
+    int Tronca(FileAperto* f);
 
     // A signal must wait: the readings stand under LETTURE.OK alone.
     bool Attesa() const { return daParte_; }
@@ -91,7 +87,7 @@ public:
 
 private:
     void CopiaFallita();
-    void CopiaIniziata(FileDos* f);
+    void CopiaIniziata(FileAperto* f);
     // A signal has come while the copy is written: no PC will see the copy,
     // and the rest of it would only keep the end waiting (a large file
     // takes seconds, on the emulated terminal far more). The program ends
@@ -106,12 +102,8 @@ private:
     // The readings were not set aside: a transfer offers them as they stand.
     bool nonDaParte_ = false;
     // The copy while it is written, and why it could not be written whole.
-    FileDos* copiaInScrittura_ = nullptr;
+    FileAperto* copiaInScrittura_ = nullptr;
     // LETTURE.TXT open for reading (the count, or the copy's source).
-    FileDos* lettore_ = nullptr;
-    // The copy's byte writes look for a signal once in this many: a look
-    // costs a call, and the copy is the longest loop over the readings.
-    static constexpr int OgniQuanti = 4096;
-    int finoAlControllo_ = 1;
+    FileAperto* lettore_ = nullptr;
     char copiaNonScritta_[Avvisi::Lunghezza] = "";
 };

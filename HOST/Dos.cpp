@@ -32,16 +32,17 @@ void Fallito(RegistriDos& r, uint16_t codice) {
 }
 
 // The name at DS:DX (or ES:DI) as DOS takes it: letters in either case
-// name the same file, and the terminal's disk has its names in capitals. A
-// name with a folder in it names nothing of the terminal's one folder; a
+// name the same file, and the terminal's disk has its names in capitals.
+// The rest is the one rule of NomeDos.h: a name with a folder or a drive in
+// it names nothing of the terminal's one folder, nor does one with a
+// wildcard or another character DOS refuses (DOS: path not found); a
 // device's name (CON, PRN.TXT) is no file DOS would make, nor read, remove
-// or rename; and a name with a wildcard or another character DOS refuses
-// is no name at all.
+// or rename.
 bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
     size_t n = 0;
     for (; p[n]; ++n) {
         unsigned char c = p[n];
-        if (n + 1 == sizeof nome || c == '/' || c == '\\' || c == ':') {
+        if (n + 1 == sizeof nome) {
             Fallito(r, DOS_PERCORSO_NON_TROVATO);
             return false;
         }
@@ -62,8 +63,8 @@ bool NomeDaDos(const unsigned char* p, char (&nome)[128], RegistriDos& r) {
 }
 
 // The open file of handle BX, or nullptr with DOS's error.
-FileDos* Maniglia(Macchina& m, RegistriDos& r) {
-    FileDos* f = m.dos.Di(r.bx);
+FileAperto* Maniglia(Macchina& m, RegistriDos& r) {
+    FileAperto* f = m.dos.Di(r.bx);
     if (!f) Fallito(r, DOS_MANIGLIA_NON_VALIDA);
     return f;
 }
@@ -75,7 +76,7 @@ int PostoLibero(Macchina& m, RegistriDos& r) {
     return maniglia;
 }
 
-void DaiManiglia(Macchina& m, RegistriDos& r, int maniglia, FileDos* f, int errore) {
+void DaiManiglia(Macchina& m, RegistriDos& r, int maniglia, FileAperto* f, int errore) {
     if (!f) return Fallito(r, CodiceDos(errore));
     m.dos.Metti(maniglia, f);
     r.ax = uint16_t(maniglia);
@@ -95,7 +96,7 @@ void File(Macchina& m, RegistriDos& r, bool& servito) {
     case 0x3C: {  // Create DS:DX, CX attributes (a PC file has none of them)
         int posto = PostoLibero(m, r), errore = 0;
         if (posto < 0 || !NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
-        FileDos* f = m.custodia.Crea(nome, errore);
+        FileAperto* f = m.custodia.Crea(nome, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
@@ -106,19 +107,19 @@ void File(Macchina& m, RegistriDos& r, bool& servito) {
         const ServizioFile::Accesso a = r.al() == 0   ? ServizioFile::Accesso::Lettura
                                         : r.al() == 1 ? ServizioFile::Accesso::Scrittura
                                                       : ServizioFile::Accesso::LetturaScrittura;
-        FileDos* f = m.custodia.ApriManiglia(nome, a, errore);
+        FileAperto* f = m.custodia.ApriManiglia(nome, a, errore);
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
     case 0x3E: {  // Close BX: what it wrote is on the disk
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         m.dos.Metti(r.bx, nullptr);
         if (m.custodia.Chiudi(f) != 0) return Fallito(r, DOS_ACCESSO_NEGATO);
         return Riuscito(r);
     }
     case 0x3F: {  // Read CX bytes of BX into DS:DX
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         long n = m.file.LeggiA(f, Lineare(r.ds, r.dx), r.cx);
         if (n < 0) return Fallito(r, CodiceDos(int(-n)));
@@ -126,7 +127,7 @@ void File(Macchina& m, RegistriDos& r, bool& servito) {
         return Riuscito(r);
     }
     case 0x40: {  // Write CX bytes of DS:DX to BX; none: the file ends here
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         long n = r.cx == 0 ? m.custodia.Tronca(f) : m.custodia.ScriviA(f, Lineare(r.ds, r.dx), r.cx);
         if (n < 0) return Fallito(r, CodiceDos(int(-n)));
@@ -138,7 +139,7 @@ void File(Macchina& m, RegistriDos& r, bool& servito) {
         if (m.custodia.Rimuovi(nome) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
     case 0x42: {  // Move BX's position to CX:DX from the start (unsigned), or by it from itself or the end (AL)
-        FileDos* f = Maniglia(m, r);
+        FileAperto* f = Maniglia(m, r);
         if (!f) return;
         if (r.al() > 2) return Fallito(r, DOS_FUNZIONE_NON_VALIDA);
         const uint32_t parola = uint32_t(r.cx) << 16 | r.dx;

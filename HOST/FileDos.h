@@ -9,14 +9,10 @@ struct FileDos;
 FileDos* ApriFile(const char* nome, const char* modo);
 int LeggiBlocco(char* dati, int quanti, FileDos* f);  // bytes read, 0 at the end
 int ChiudiFile(FileDos* f);                           // 0: all written is on the disk
-#if defined(M90_DOS) || defined(M90_FLUSSI_DOS)
-// The terminal's own runtime: a byte read or written is inline.
+// A byte read or written is inline, in both forms (DOS/Flussi.cpp is the
+// streams' runtime): LeggiCarattere (-1 at the end of the data),
+// ScriviCarattere (the byte written, or -1), FineFile.
 #include "../DOS/Flusso.h"
-#else
-int LeggiCarattere(FileDos* f);          // -1 at the end of the data
-int ScriviCarattere(int c, FileDos* f);  // the byte written, or -1
-bool FineFile(FileDos* f);
-#endif
 // Remove and rename take plain files only, as a DOS file system has nothing
 // else: a folder, a link or a device under the name stays as it is.
 int RimuoviFile(const char* nome);                         // 0: removed

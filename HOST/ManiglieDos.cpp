@@ -1,6 +1,6 @@
 #include "ManiglieDos.h"
 
-FileDos* ManiglieDos::Di(int maniglia) const {
+FileAperto* ManiglieDos::Di(int maniglia) const {
     const int k = maniglia - Prima;
     return k >= 0 && k < Max ? file_[k] : nullptr;
 }
@@ -11,20 +11,20 @@ int ManiglieDos::Libera() const {
     return -1;
 }
 
-void ManiglieDos::Metti(int maniglia, FileDos* f) {
+void ManiglieDos::Metti(int maniglia, FileAperto* f) {
     const int k = maniglia - Prima;
     if (k >= 0 && k < Max) file_[k] = f;
 }
 
 int ManiglieDos::Aperte() const {
     int aperte = 0;
-    for (FileDos* f : file_)
+    for (FileAperto* f : file_)
         if (f) ++aperte;
     return aperte;
 }
 
 void ManiglieDos::Ritira(ServizioFile& file) {
-    for (FileDos*& f : file_)
+    for (FileAperto*& f : file_)
         if (f) {
             file.Ritira(f);
             f = nullptr;

@@ -5,8 +5,6 @@
 #pragma once
 #include "ServizioFile.h"
 
-struct FileDos;
-
 class ManiglieDos {
 public:
     // Handle Prima + k is the table's k-th place; 0 to 4 are DOS's
@@ -15,11 +13,11 @@ public:
     static constexpr int Max = 16;
 
     // The open file of `maniglia`, or nullptr when it names none.
-    FileDos* Di(int maniglia) const;
+    FileAperto* Di(int maniglia) const;
     // A free handle, or -1 when every place is taken.
     int Libera() const;
     // `maniglia` (from Libera) now names `f`; nullptr frees it.
-    void Metti(int maniglia, FileDos* f);
+    void Metti(int maniglia, FileAperto* f);
     // How many are open.
     int Aperte() const;
     // Each one closed taking back what its open began (ServizioFile::Ritira).
@@ -32,5 +30,5 @@ public:
     char fallo[128] = "";
 
 private:
-    FileDos* file_[Max] = {};
+    FileAperto* file_[Max] = {};
 };

@@ -2,17 +2,18 @@
 // counts the calls of each kind and makes a chosen kind fail at its n-th
 // call, from its n-th call on, or at every call, optionally only on one
 // file. What fails, fails as a real disk fault does: a refused write or
-// close leaves the stream failed, so that its close reports it and an
-// append is taken back by the real service; a failed read ends the stream's
-// data; a refused sync is refused inside the real close, after its flush,
-// as a disk that took the bytes but cannot keep them does.
+// close leaves the file failed, so that its close reports it (and the
+// stream above takes an append back); a refused sync is refused inside the
+// real close, as a disk that took the bytes but cannot keep them does.
 //
-// The DOS handle calls go through the same knobs: a handle created counts
-// as an open "wt", one opened as an open "rb" (to read) or "at" (to write),
-// its reads and writes as reads and writes (a truncation is a write), its
-// close as a close. What this service fails it says as the real one would
-// (UltimoErrore: "TMP.000: cannot write: Input/output error"); every other
-// answer, and the last failure's line, is the real service's.
+// The text streams are made of these calls: a file created (a "wt" stream)
+// counts as ApreWt, one opened to read ("rb", "rt") as ApreRb, one opened
+// to append ("at") or to write as ApreAt; each read of a block, each write
+// or append of one (a stream's buffer put out, a record) and a truncation
+// count as Legge and Scrive; a close as Chiude. What this service fails it
+// says as the real one would (UltimoErrore: "TMP.000: cannot write:
+// Input/output error"); every other answer, and the last failure's line,
+// is the real service's.
 //
 // It also keeps a journal of the calls of chosen kinds (kind, names, what
 // the call returned), calls a test's function after each of them, and can
@@ -40,25 +41,13 @@
 
 class FileGuasto : public ServizioFile {
 public:
-    enum Operazione {
-        ApreRb,
-        ApreRt,
-        ApreWt,
-        ApreAt,
-        Legge,
-        Scrive,
-        Chiude,
-        CambiaNome,
-        Rimuove,
-        Sincronizza,
-        Operazioni
-    };
+    enum Operazione { ApreRb, ApreWt, ApreAt, Legge, Scrive, Chiude, CambiaNome, Rimuove, Sincronizza, Operazioni };
     static constexpr long Sempre = 0;
 
     // The n-th call of `op` from now on (counted from 1) fails; with Sempre
     // every call fails. With a name, only the calls on that file count and
     // fail: the name opened, removed or renamed (either name of a rename),
-    // or the name a stream was opened under, for its reads, writes, close
+    // or the name a file was opened under, for its reads, writes, close
     // and sync.
     void Guasta(Operazione op, long n = Sempre, const char* nome = nullptr) { Imposta(op, n, false, nome); }
     // Every call of `op` from the n-th on fails, as on a disk that filled up.
@@ -89,63 +78,17 @@ public:
     std::function<void(const Chiamata&)> dopo;
     // The power goes at the n-th noted call from now on, before the call
     // reaches the disk: the process ends at once with status Spento, and
-    // what stdio still held for the disk is lost. Only for a child process.
+    // what the streams still held for the disk is lost. Only for a child
+    // process.
     void Spegni(long n) {
         spegniAlla_ = n;
         nDaSpegnere_ = 0;
     }
     static constexpr int Spento = 99;
 
-    FileDos* Apri(const char* nome, const char* modo) override {
-        static const char* const Modi[] = {"rb", "rt", "wt", "at"};
-        for (int k = ApreRb; k <= ApreAt; ++k) {
-            if (std::strcmp(modo, Modi[k]) != 0) continue;
-            auto op = static_cast<Operazione>(k);
-            Prima(op);
-            FileDos* f = nullptr;
-            if (Fallisce(op, nome))
-                Rifiuta(nome, op == ApreWt   ? "cannot create"
-                              : op == ApreAt ? "cannot open for appending"
-                                             : "cannot open for reading");
-            else
-                f = reale.Apri(nome, modo);
-            if (f) nomi_[f] = nome;
-            Annotato(op, nome, nullptr, f ? 0 : -1);
-            return f;
-        }
-        return reale.Apri(nome, modo);  // a mode the service refuses anyway
-    }
-    int LeggiCarattere(FileDos* f) override {
-        Prima(Legge);
-        int c = -1;
-        if (Fallisce(Legge, f))
-            Guastato(f, "cannot read");
-        else
-            c = reale.LeggiCarattere(f);
-        return Annotato(Legge, f, c);
-    }
-    int LeggiBlocco(char* dati, int quanti, FileDos* f) override {
-        Prima(Legge);
-        int n = 0;
-        if (Fallisce(Legge, f))
-            Guastato(f, "cannot read");
-        else
-            n = reale.LeggiBlocco(dati, quanti, f);
-        return Annotato(Legge, f, n);
-    }
-    int ScriviCarattere(int c, FileDos* f) override {
-        Prima(Scrive);
-        int esito = -1;
-        if (Fallisce(Scrive, f))
-            Guastato(f, "cannot write");
-        else
-            esito = reale.ScriviCarattere(c, f);
-        return Annotato(Scrive, f, esito);
-    }
-    bool FineFile(FileDos* f) override { return reale.FineFile(f); }
-    int Chiudi(FileDos* f) override {
+    int Chiudi(FileAperto* f) override {
         Prima(Chiude);
-        // The stream is closed either way, as a failing DOS close does.
+        // The file is closed either way, as a failing DOS close does.
         const bool fallisce = Fallisce(Chiude, f);
         if (fallisce) FileDosPosix::Guasto(f);
         auto it = nomi_.find(f);
@@ -157,13 +100,13 @@ public:
         if (it != nomi_.end()) nomi_.erase(it);
         return Annotato(Chiude, nome.c_str(), nullptr, esito);
     }
-    void Scarta(FileDos* f) override {
+    void Scarta(FileAperto* f) override {
         nomi_.erase(f);
         reale.Scarta(f);
     }
     // A take-back at a signal's end is no call of the program's: it is not
     // counted, and no fault stops it.
-    void Ritira(FileDos* f) override {
+    void Ritira(FileAperto* f) override {
         nomi_.erase(f);
         reale.Ritira(f);
     }
@@ -180,9 +123,9 @@ public:
     bool Piano(const char* nome) override { return reale.Piano(nome); }
     int Aperti() const override { return reale.Aperti(); }
 
-    FileDos* Crea(const char* nome, int& errore) override {
+    FileAperto* Crea(const char* nome, int& errore) override {
         Prima(ApreWt);
-        FileDos* f = nullptr;
+        FileAperto* f = nullptr;
         if (Fallisce(ApreWt, nome)) {
             errore = Rifiuta(nome, "cannot create");
         } else {
@@ -192,10 +135,10 @@ public:
         Annotato(ApreWt, nome, nullptr, f ? 0 : -1);
         return f;
     }
-    FileDos* ApriManiglia(const char* nome, Accesso a, int& errore) override {
+    FileAperto* ApriManiglia(const char* nome, Accesso a, int& errore) override {
         const Operazione op = a == Accesso::Lettura ? ApreRb : ApreAt;
         Prima(op);
-        FileDos* f = nullptr;
+        FileAperto* f = nullptr;
         if (Fallisce(op, nome)) {
             errore = Rifiuta(nome, op == ApreRb ? "cannot open for reading" : "cannot open for writing");
         } else {
@@ -205,13 +148,37 @@ public:
         Annotato(op, nome, nullptr, f ? 0 : -1);
         return f;
     }
-    long LeggiA(FileDos* f, void* dati, long quanti) override {
+    FileAperto* ApriInCoda(const char* nome, bool& creato, long long& lunghezza, int& ultimo, int& errore) override {
+        Prima(ApreAt);
+        FileAperto* f = nullptr;
+        creato = false;
+        if (Fallisce(ApreAt, nome))
+            errore = Rifiuta(nome, "cannot open for appending");
+        else
+            f = reale.ApriInCoda(nome, creato, lunghezza, ultimo, errore);
+        if (f) nomi_[f] = nome;
+        Annotato(ApreAt, nome, nullptr, f ? 0 : -1);
+        return f;
+    }
+    long Accoda(FileAperto* f, const void* dati, long quanti) override {
+        Prima(Scrive);
+        long n;
+        if (Fallisce(Scrive, f)) {
+            FileDosPosix::Guasto(f);
+            n = -Rifiuta(NomeDi(f), "cannot write");
+        } else {
+            n = reale.Accoda(f, dati, quanti);
+        }
+        Annotato(Scrive, f, n < 0 ? -1 : int(n));
+        return n;
+    }
+    long LeggiA(FileAperto* f, void* dati, long quanti) override {
         Prima(Legge);
         long n = Fallisce(Legge, f) ? -Rifiuta(NomeDi(f), "cannot read") : reale.LeggiA(f, dati, quanti);
         Annotato(Legge, f, n < 0 ? -1 : int(n));
         return n;
     }
-    long ScriviA(FileDos* f, const void* dati, long quanti) override {
+    long ScriviA(FileAperto* f, const void* dati, long quanti) override {
         Prima(Scrive);
         long n;
         if (Fallisce(Scrive, f)) {
@@ -223,8 +190,8 @@ public:
         Annotato(Scrive, f, n < 0 ? -1 : int(n));
         return n;
     }
-    long long Sposta(FileDos* f, long long scarto, int da) override { return reale.Sposta(f, scarto, da); }
-    int Tronca(FileDos* f) override {
+    long long Sposta(FileAperto* f, long long scarto, int da) override { return reale.Sposta(f, scarto, da); }
+    int Tronca(FileAperto* f) override {
         Prima(Scrive);
         int esito;
         if (Fallisce(Scrive, f)) {
@@ -282,10 +249,6 @@ private:
         errno = EIO;
         return EIO;
     }
-    void Guastato(FileDos* f, const char* azione) {
-        FileDosPosix::Guasto(f);
-        Rifiuta(NomeDi(f), azione);
-    }
 
     void Imposta(Operazione op, long n, bool daLi, const char* nome) {
         Guasto& g = guasti_[op];
@@ -293,12 +256,12 @@ private:
         g.attivo = true, g.daLi = daLi, g.chiamata = n;
         if (nome) g.nome = nome;
     }
-    const char* NomeDi(FileDos* f) const {
+    const char* NomeDi(FileAperto* f) const {
         auto it = nomi_.find(f);
         return it == nomi_.end() ? "" : it->second.c_str();
     }
-    // The stream's name is looked up only for a fault that asks for it.
-    bool Fallisce(Operazione op, FileDos* f) {
+    // The file's name is looked up only for a fault that asks for it.
+    bool Fallisce(Operazione op, FileAperto* f) {
         const Guasto& g = guasti_[op];
         return Fallisce(op, g.attivo && !g.nome.empty() ? NomeDi(f) : "");
     }
@@ -315,7 +278,7 @@ private:
     void Prima(Operazione op) {
         if (annotate_[op] && spegniAlla_ > 0 && ++nDaSpegnere_ == spegniAlla_) _exit(Spento);
     }
-    int Annotato(Operazione op, FileDos* f, int esito) {
+    int Annotato(Operazione op, FileAperto* f, int esito) {
         return annotate_[op] ? Annotato(op, NomeDi(f), nullptr, esito) : esito;
     }
     int Annotato(Operazione op, const char* nome, const char* nuovo, int esito) {
@@ -328,8 +291,8 @@ private:
     Guasto guasti_[Operazioni];
     Conta conte_[Operazioni];
     bool annotate_[Operazioni] = {};
-    std::map<const FileDos*, std::string> nomi_;
-    FileDos* chiudendo_ = nullptr;
+    std::map<const FileAperto*, std::string> nomi_;
+    FileAperto* chiudendo_ = nullptr;
     // This service failed a call, with this line, when the real one's was `visto_`.
     bool proprio_ = false;
     char errore_[96] = "";

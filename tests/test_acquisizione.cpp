@@ -288,18 +288,16 @@ TEST(Acquisizione, ErroreFataleSeIlFileNonSiApre) {
     EXPECT_TRUE(std::filesystem::is_directory("LETTURE.TXT"));
 }
 
-// The disk fills up after `riuscite` writes, wherever they fall: a record
-// is on the disk whole or not at all, as the failed close takes the append
-// back. CR LF is one write of LF.
+// The disk fills up after `riuscite` writes: a record is one write, on the
+// disk whole or not at all, and the failed close takes the append back.
 TEST(Acquisizione, ErroreFataleSeLaScritturaFallisce) {
-    const int primo = int(Record("FIRST").size()) - 1, secondo = int(Record("SECOND").size()) - 1;
-    for (int riuscite = 0; riuscite < primo + secondo; ++riuscite) {
+    for (int riuscite = 0; riuscite < 2; ++riuscite) {
         SCOPED_TRACE(std::to_string(riuscite) + " writes fit");
         FileGuasto disco;
         disco.GuastaDa(FileGuasto::Scrive, riuscite + 1);
         Banco b(disco);
         FinisceConErrore(b);
-        if (riuscite < primo) {
+        if (riuscite == 0) {
             // The append created the file: it is removed again.
             EXPECT_FALSE(Esiste("LETTURE.TXT"));
         } else {

@@ -1,6 +1,7 @@
 // The DOS file services on the PC: what each stream mode does to the bytes,
 // names, remove, and the rename that never replaces; none of them goes
 // through a link or acts on anything but a plain file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +125,23 @@ TEST(FileDos, ScritturaInTestoEAccodamento) {
     EXPECT_EQ(ChiudiFile(f), 0);
     EXPECT_EQ(Leggi("DATI.TXT"), "c\r\nd\r\n");
     EXPECT_EQ(b.m.file.Aperti(), 0);
+}
+
+// Another writer appends between an append's open and its close (an office
+// tool, a second program on the folder by mistake): the record goes behind
+// its bytes, whole, and overwrites none of them.
+TEST(FileDos, AccodareScriveDietroUnAltroScrittore) {
+    Banco b;
+    ScriviTutto("DATI.TXT", "a\r\n");
+    FileDos* f = ApriFile("DATI.TXT", "at");
+    ASSERT_NE(f, nullptr);
+    for (char c : std::string("rec\n")) EXPECT_EQ(ScriviCarattere(c, f), c);
+    const int altro = open("DATI.TXT", O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(altro, 0);
+    EXPECT_EQ(write(altro, "XY\r\n", 4), 4);
+    close(altro);
+    EXPECT_EQ(ChiudiFile(f), 0);
+    EXPECT_EQ(Leggi("DATI.TXT"), "a\r\nXY\r\nrec\r\n");
 }
 
 // "at" over a file that ends in DOS's end-of-file mark: the mark goes
@@ -456,7 +474,7 @@ TEST(FileDos, NessunaAperturaPassaPerUnCollegamento) {
     EXPECT_EQ(Scrivi("NOME.TXT", "at", "m\n"), 0);
     for (A a : {A::Lettura, A::Scrittura, A::LetturaScrittura}) {
         int errore = 0;
-        FileDos* f = b.m.file.ApriManiglia("NOME.TXT", a, errore);
+        FileAperto* f = b.m.file.ApriManiglia("NOME.TXT", a, errore);
         ASSERT_NE(f, nullptr) << int(a);
         EXPECT_EQ(b.m.file.Chiudi(f), 0);
     }

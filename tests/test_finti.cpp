@@ -22,7 +22,7 @@ namespace {
 
 using Accesso = ServizioFile::Accesso;
 
-long long Valore(FileDos* f) { return f != nullptr; }
+long long Valore(FileAperto* f) { return f != nullptr; }
 template <class T>
 long long Valore(T v) {
     return static_cast<long long>(v);
@@ -71,36 +71,43 @@ Traccia Esegui(const CasoServizio& c, ServizioFile& s) {
 }
 
 const CasoServizio Casi[] = {
-    {"the streams, written and read", [] {},
+    {"the appends", [] { ScriviTutto("A.TXT", "ab"); },
      [](ServizioFile& s, Traccia& traccia) {
-         FileDos* f = nullptr;
+         FileAperto* f = nullptr;
+         bool creato = false;
+         long long lunghezza = -1;
+         int ultimo = 0, errore = 0;
          char blocco[8] = {};
-         NOTA(f = s.Apri("A.TXT", "wt"));
-         NOTA(s.ScriviCarattere('a', f));
-         NOTA(s.ScriviCarattere('\n', f));
-         NOTA(s.LeggiCarattere(f));
-         NOTA(s.Chiudi(f));
-         NOTA(f = s.Apri("A.TXT", "rt"));
-         NOTA(s.LeggiCarattere(f));
-         NOTA(s.FineFile(f));
-         NOTA(s.LeggiCarattere(f));
-         NOTA(s.LeggiCarattere(f));
-         NOTA(s.FineFile(f));
-         NOTA(s.ScriviCarattere('b', f));
-         NOTA(s.Chiudi(f));
-         NOTA(f = s.Apri("A.TXT", "rb"));
-         NOTA(s.LeggiBlocco(blocco, sizeof blocco, f));
-         NOTA(s.LeggiBlocco(blocco, sizeof blocco, f));
-         NOTA(s.LeggiA(f, blocco, 1));
-         NOTA(s.ScriviA(f, blocco, 1));
+         NOTA(f = s.ApriInCoda("A.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(creato);
+         NOTA(lunghezza);
+         NOTA(ultimo);
+         NOTA(s.Accoda(f, "c\r\n", 3));
          NOTA(s.Sposta(f, 0, 0));
+         NOTA(s.Accoda(f, "d", 1));
+         NOTA(s.LeggiA(f, blocco, sizeof blocco));
+         NOTA(s.Sposta(f, 1, 0));
          NOTA(s.Tronca(f));
+         NOTA(s.Accoda(f, "e", 1));
          NOTA(s.Chiudi(f));
-         NOTA(f = s.Apri("A.TXT", "at"));
-         NOTA(s.ScriviCarattere('c', f));
+         // Its last byte as the append left it, and as another writer leaves it.
+         NOTA(f = s.ApriInCoda("A.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(lunghezza);
+         NOTA(ultimo);
+         NOTA(s.Chiudi(f));
+         ScriviTutto("A.TXT", "xyz\x1A");
+         NOTA(f = s.ApriInCoda("A.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(lunghezza);
+         NOTA(ultimo);
          NOTA((s.Scarta(f), true));
-         NOTA(f = s.Apri("B.TXT", "at"));
-         NOTA(s.ScriviCarattere('d', f));
+         NOTA(f = s.ApriInCoda("B.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(creato);
+         NOTA(lunghezza);
+         NOTA(ultimo);
+         NOTA(s.Accoda(f, "b", 1));
+         NOTA(s.Chiudi(f));
+         NOTA(f = s.ApriManiglia("B.TXT", Accesso::Lettura, errore));
+         NOTA(s.Accoda(f, "x", 1));
          NOTA(s.Chiudi(f));
      }},
     {"opens that fail",
@@ -110,14 +117,23 @@ const CasoServizio Casi[] = {
          std::filesystem::create_symlink("LETTURE.TXT", "LINK.TXT");
      },
      [](ServizioFile& s, Traccia& traccia) {
-         NOTA(s.Apri("LETTURE.TXT", "at"));
-         NOTA(s.Apri("LETTURE.TXT", "rt"));
-         NOTA(s.Apri("NOSUCH.TXT", "rb"));
-         NOTA(s.Apri("TMP.000", "wt"));
-         NOTA(s.Apri("LINK.TXT", "rb"));
-         NOTA(s.Apri("../A.TXT", "wt"));
-         NOTA(s.Apri("TOOLONGNAME.TXT", "at"));
-         NOTA(s.Apri("A.TXT", "w+"));
+         bool creato = false;
+         long long lunghezza = -1;
+         int ultimo = 0, errore = 0;
+         NOTA(s.ApriInCoda("LETTURE.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(errore);
+         NOTA(s.ApriInCoda("TMP.000", creato, lunghezza, ultimo, errore));
+         NOTA(errore);
+         NOTA(s.ApriInCoda("LINK.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(errore);
+         NOTA(s.ApriInCoda("../A.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(errore);
+         NOTA(s.ApriInCoda("PRN.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(errore);
+         NOTA(creato);
+         NOTA(s.ApriManiglia("LETTURE.TXT", Accesso::Lettura, errore));
+         NOTA(s.Crea("TMP.000", errore));
+         NOTA(s.ApriManiglia("LINK.TXT", Accesso::Lettura, errore));
      }},
     {"names removed and changed",
      [] {
@@ -144,7 +160,7 @@ const CasoServizio Casi[] = {
      }},
     {"the handles", [] { ScriviTutto("A.TXT", "0123456789"); },
      [](ServizioFile& s, Traccia& traccia) {
-         FileDos* f = nullptr;
+         FileAperto* f = nullptr;
          int errore = 0;
          char blocco[16] = {};
          NOTA(f = s.Crea("N.TXT", errore));
@@ -157,7 +173,6 @@ const CasoServizio Casi[] = {
          NOTA(s.Sposta(f, 0, 3));
          NOTA(s.Sposta(f, -10, 1));
          NOTA(s.Sposta(f, 0x100000000LL, 0));
-         NOTA(s.LeggiCarattere(f) < 0);
          NOTA(s.Chiudi(f));
          NOTA(f = s.ApriManiglia("A.TXT", Accesso::Lettura, errore));
          NOTA(s.LeggiA(f, blocco, 16));
@@ -180,13 +195,16 @@ const CasoServizio Casi[] = {
          ScriviTutto("B.TXT", "0123");
      },
      [](ServizioFile& s, Traccia& traccia) {
-         FileDos* f = nullptr;
+         FileAperto* f = nullptr;
          int errore = 0;
-         NOTA(f = s.Apri("A.TXT", "at"));
-         NOTA(s.ScriviCarattere('b', f));
+         bool creato = false;
+         long long lunghezza = -1;
+         int ultimo = 0;
+         NOTA(f = s.ApriInCoda("A.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(s.Accoda(f, "b", 1));
          NOTA((s.Ritira(f), true));
-         NOTA(f = s.Apri("C.TXT", "at"));
-         NOTA(s.ScriviCarattere('c', f));
+         NOTA(f = s.ApriInCoda("C.TXT", creato, lunghezza, ultimo, errore));
+         NOTA(s.Accoda(f, "c", 1));
          NOTA((s.Ritira(f), true));
          NOTA(f = s.Crea("D.TXT", errore));
          NOTA(s.ScriviA(f, "d", 1));

@@ -21,8 +21,8 @@ namespace {
 
 constexpr int F1 = TASTO_F1, F2 = TASTO_F2, F3 = TASTO_F3, Esc = TASTO_ESC;
 
-const char* const NomiOperazioni[FileGuasto::Operazioni] = {"open rb", "open rt", "open wt", "open at", "read",
-                                                            "write",   "close",   "rename",  "remove",  "sync"};
+const char* const NomiOperazioni[FileGuasto::Operazioni] = {"open to read", "open wt", "open at", "read", "write",
+                                                            "close",        "rename",  "remove",  "sync"};
 
 const char* const Nomi[] = {"LETTURE.TXT", "LETTURE.000", "LETTURE.001", "LETTURE.002", "LETTURE.003", "LETTURE.OK"};
 
@@ -304,7 +304,7 @@ TEST(Guasti, UnaLetturaCheFallisceNonOffreMezzaCopia) {
     FileGuasto guasto;
     Banco b(guasto);
     std::string letture;
-    for (int k = 0; k < 2000; ++k) letture += Record("[N" + std::to_string(k) + "]");
+    for (int k = 0; k < 40000; ++k) letture += Record("[N" + std::to_string(k) + "]");
     // F3, '0' at the deletion prompt, ESC: what reached the PC.
     auto Trasmetti = [&letture](Banco& banco) {
         UsaMacchina(&banco.m);
@@ -319,13 +319,13 @@ TEST(Guasti, UnaLetturaCheFallisceNonOffreMezzaCopia) {
         Visite(pc, e);
         return e;
     };
-    // The count of the calls: the copy reads in many blocks or characters;
-    // the one in the middle fails.
+    // The count of the calls: the copy reads in many blocks; the one in the
+    // middle fails.
     {
         FileGuasto contatore;
         Banco c(contatore);
         Trasmetti(c);
-        ASSERT_GT(contatore.Chiamate(FileGuasto::Legge), 10);
+        ASSERT_GT(contatore.Chiamate(FileGuasto::Legge), 4);
         guasto.Guasta(FileGuasto::Legge, contatore.Chiamate(FileGuasto::Legge) / 2);
     }
     Esito e = Trasmetti(b);

@@ -236,17 +236,18 @@ TEST(Record, IlConteggioNonSiRiavvolgeOltre32767) {
 // was there (its last 0x1A, taken away for the record, put back) or the
 // append would have created it.
 TEST(Record, AccodareCheFallisceNonLasciaNulla) {
-    const long scritture = M90_RECORD_FISSO ? 15 : 9;  // the characters and the line end
+    // A record is one write; taking a last 0x1A away is one more before it.
     struct Caso {
         const char* nome;
         FileGuasto::Operazione op;
         long chiamata;
     };
-    std::vector<Caso> casi = {
-        {"open", FileGuasto::ApreAt, 1}, {"close", FileGuasto::Chiude, 1}, {"sync", FileGuasto::Sincronizza, 1}};
-    for (long k = 1; k <= scritture; ++k) casi.push_back({"write", FileGuasto::Scrive, k});
     const char* const prime[] = {"PRIMA\r\n", "PRIMA\r\n\x1A", nullptr};
     for (const char* prima : prime) {
+        std::vector<Caso> casi = {
+            {"open", FileGuasto::ApreAt, 1}, {"close", FileGuasto::Chiude, 1}, {"sync", FileGuasto::Sincronizza, 1}};
+        const long scritture = prima && std::strchr(prima, 0x1A) ? 2 : 1;
+        for (long k = 1; k <= scritture; ++k) casi.push_back({"write", FileGuasto::Scrive, k});
         for (const auto& caso : casi) {
             SCOPED_TRACE(std::string(caso.nome) + " " + std::to_string(caso.chiamata) +
                          (!prima                     ? ", no file"
@@ -273,7 +274,7 @@ TEST(Record, AccodareCheFallisceNonLasciaNulla) {
     Banco b(contatore);
     Codice c("ABCDEFGH");
     ASSERT_TRUE(ScriviRecord(c.szBuffer));
-    EXPECT_EQ(contatore.Chiamate(FileGuasto::Scrive), scritture);
+    EXPECT_EQ(contatore.Chiamate(FileGuasto::Scrive), 1);
     EXPECT_EQ(contatore.Chiamate(FileGuasto::ApreAt), 1);
     EXPECT_EQ(contatore.Chiamate(FileGuasto::Chiude), 1);
 }
@@ -283,13 +284,14 @@ TEST(Record, UnaLetturaCheFallisceChiudeIlConteggio) {
     guasto.Guasta(FileGuasto::Legge, 2);
     Banco b(guasto);
     std::string dati;
-    for (int k = 0; k < 1000; ++k) dati += "ABC\r\n";
+    // Blocks of the streams' buffer, the PC's the larger.
+    for (int k = 0; k < 30000; ++k) dati += "ABC\r\n";
     ScriviTutto("LETTURE.TXT", dati);
     long conta = ContaRecord("LETTURE.TXT", '\n');
     EXPECT_GT(conta, 0);  // the lines of the first block
-    EXPECT_LT(conta, 1000);
+    EXPECT_LT(conta, 30000);
     EXPECT_EQ(b.m.file.Aperti(), 0);
-    guasto.Guasta(FileGuasto::ApreRt);
+    guasto.Guasta(FileGuasto::ApreRb);
     EXPECT_EQ(ContaRecord("LETTURE.TXT", '\n'), 0);
 }
 

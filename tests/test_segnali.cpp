@@ -125,8 +125,8 @@ TEST(Segnali, PrimaDelTrasferimentoNessunServerELettureAlLoroPosto) {
     }
 }
 
-// A signal early in a long copy: the copy ends within a few thousand bytes
-// rather than at the end of the readings, and goes; the readings, and the
+// A signal early in a long copy: the copy ends with the next block it puts
+// out rather than at the end of the readings, and goes; the readings, and the
 // LETTURE.OK of an earlier transmission, stay as they were.
 TEST(Segnali, DuranteUnaCopiaLungaLaCopiaFinisceSubito) {
     std::string letture;
@@ -135,14 +135,14 @@ TEST(Segnali, DuranteUnaCopiaLungaLaCopiaFinisceSubito) {
     Banco b(file);
     file.Annota(FileGuasto::Scrive);
     file.dopo = [&b, &file](const FileGuasto::Chiamata&) {
-        if (file.Chiamate(FileGuasto::Scrive) == 100) b.terminale.segnale = SIGTERM;
+        if (file.Chiamate(FileGuasto::Scrive) == 1) b.terminale.segnale = SIGTERM;
     };
     PCFinto pc;
     b.m.kermit = &pc;
     ScriviTutto("LETTURE.TXT", letture);
     ScriviTutto("LETTURE.OK", "vecchie\r\n");
     EXPECT_EQ(b.Esegui(FiltraLetture), Uscita::Fine(128 + SIGTERM));
-    EXPECT_LE(file.Chiamate(FileGuasto::Scrive), 100 + 4096);
+    EXPECT_LE(file.Chiamate(FileGuasto::Scrive), 2);
     EXPECT_EQ(pc.chiamate, 0);
     EXPECT_EQ(Leggi("LETTURE.TXT"), letture);
     EXPECT_EQ(Leggi("LETTURE.OK"), "vecchie\r\n");

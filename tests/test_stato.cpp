@@ -39,23 +39,27 @@ TEST(UltimoErrore, DiceFilePassoECausa) {
          "TMP.000: cannot create: Is a directory"},
         {"a new file over a FIFO", [] { mkfifo("TMP.000", 0600); }, "TMP.000", "wt",
          "TMP.000: cannot create: not a plain file"},
-        {"a name DOS has not", [] {}, "../LETTURE.TXT", "rt", "../LETTURE.TXT: not a DOS file name"},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        CartellaTemporanea cartella;
-        FileDosPosix file;
-        EXPECT_STREQ(file.UltimoErrore(), "");
+        Banco b;
+        EXPECT_STREQ(b.m.file.UltimoErrore(), "");
         caso.prepara();
-        EXPECT_EQ(file.Apri(caso.file, caso.modo), nullptr);
-        EXPECT_STREQ(file.UltimoErrore(), caso.atteso);
+        EXPECT_EQ(ApriFile(caso.file, caso.modo), nullptr);
+        EXPECT_STREQ(b.m.file.UltimoErrore(), caso.atteso);
         // A call that works leaves the last failure as it was.
         ScriviTutto("ALTRO.TXT", "x\r\n");
-        FileDos* f = file.Apri("ALTRO.TXT", "rt");
+        FileDos* f = ApriFile("ALTRO.TXT", "rt");
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(file.Chiudi(f), 0);
-        EXPECT_STREQ(file.UltimoErrore(), caso.atteso);
+        EXPECT_EQ(ChiudiFile(f), 0);
+        EXPECT_STREQ(b.m.file.UltimoErrore(), caso.atteso);
     }
+    // A name DOS has not is the file service's to tell.
+    CartellaTemporanea cartella;
+    FileDosPosix file;
+    int errore = 0;
+    EXPECT_EQ(file.ApriManiglia("../LETTURE.TXT", ServizioFile::Accesso::Lettura, errore), nullptr);
+    EXPECT_STREQ(file.UltimoErrore(), "../LETTURE.TXT: not a DOS file name");
 }
 
 // The copy for the PC cannot be made under TMP.000: nothing is offered, and

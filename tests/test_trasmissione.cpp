@@ -122,8 +122,7 @@ TEST(Filtro, UnCollegamentoAlPostoDelleLettureNonSiTrasmette) {
 }
 
 // A copy that cannot be made whole: TMP.000 cannot be created, its writes
-// fail from the fourth byte on as on a disk that filled up, or its close
-// fails.
+// fail as on a disk that filled up, or its close fails.
 TEST(Filtro, UnaCopiaNonInteraNonVieneOfferta) {
     enum Guasto { Apertura, Scrittura, Chiusura };
     for (Guasto guasto : {Apertura, Scrittura, Chiusura}) {
@@ -131,10 +130,10 @@ TEST(Filtro, UnaCopiaNonInteraNonVieneOfferta) {
         FileGuasto file;
         switch (guasto) {
         case Apertura:
-            for (auto op : {FileGuasto::ApreRb, FileGuasto::ApreRt, FileGuasto::ApreWt, FileGuasto::ApreAt})
+            for (auto op : {FileGuasto::ApreRb, FileGuasto::ApreWt, FileGuasto::ApreAt})
                 file.Guasta(op, FileGuasto::Sempre, "TMP.000");
             break;
-        case Scrittura: file.GuastaDa(FileGuasto::Scrive, 4, "TMP.000"); break;
+        case Scrittura: file.GuastaDa(FileGuasto::Scrive, 1, "TMP.000"); break;
         case Chiusura: file.Guasta(FileGuasto::Chiude, FileGuasto::Sempre, "TMP.000"); break;
         }
         Banco b(file);

@@ -1,7 +1,6 @@
 #include "FileDosPosix.h"
 
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,36 +10,23 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-struct FileDos {
-    std::FILE* flusso;  // nullptr: a DOS handle on `fd`
+struct FileAperto {
     int fd;
-    off_t posizione;  // a handle's
+    off_t posizione;
     char nome[13];
-    bool testo;
     bool scrive;
-    bool accoda;
-    bool creato;  // this open made the file
-    bool fine;
-    bool errore;        // a write or a read failed
-    int causa;          // errno of the first failure, 0 when none is known
-    off_t lunghezza;    // of an appended file when it was opened
-    bool chiudiRiga;    // its last line has no end: CR LF before the first byte
-    bool togliFine;     // the file ends in DOS's end-of-file mark: it goes before the first byte
-    bool fineTolta;     // it went: taking the append back puts it back
-    dev_t dispositivo;  // of the file a stream is open on
+    bool accoda;      // opened to append to
+    bool creato;      // this open made the file
+    bool errore;      // a write failed
+    int causa;        // errno of the first failure, 0 when none is known
+    off_t lunghezza;  // when it was opened
+    // Of an append: the file and its length as this handle leaves it, and
+    // its last byte (-1 when unknown), for the next append's open.
+    dev_t dispositivo;
     ino_t inode;
-    off_t scritti;  // bytes a stream put, CR and the line end before the first included
-    int ultimo;     // the last of them
-    // The stream's own buffer: stdio need not ask the file system for a
-    // block size, the append makes no system call it does not need, and a
-    // long read takes few calls.
-    char buffer[1 << 16];
-    // A block of a text stream as stored, before its CR bytes are dropped.
-    char crudo[4096];
+    off_t fine;
+    int ultimo;
 };
 
 void SincronizzaCartella() {
@@ -104,88 +90,6 @@ bool StessoFile(const char* vecchio, const char* nuovo) {
            v.st_dev == n.st_dev && v.st_ino == n.st_ino && v.st_nlink >= 2;
 }
 
-// Takes an append back: the file as it was before the open. `fd` is -1 when
-// the stream is closed already and the file must be found by its name.
-void TogliAggiunta(const FileDos* f, int fd) {
-    if (!f->accoda) return;
-    if (f->creato) {
-        unlink(f->nome);
-        SincronizzaCartella();
-        return;
-    }
-    int d = fd >= 0 ? fd : open(f->nome, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (d < 0) return;
-    // The end-of-file mark that the first byte took away comes back in the
-    // place it stood (an appending descriptor writes at the end, which the
-    // cut has just put there).
-    const off_t taglio = f->fineTolta ? f->lunghezza - 1 : f->lunghezza;
-    const char fineTesto = 0x1A;
-    if (ftruncate(d, taglio) == 0 && (!f->fineTolta || pwrite(d, &fineTesto, 1, taglio) == 1)) fsync(d);
-    if (d != fd) close(d);
-}
-
-// The byte of the file at `dove`, or -1.
-int ByteA(int fd, off_t dove) {
-    unsigned char b;
-    return dove >= 0 && pread(fd, &b, 1, dove) == 1 ? b : -1;
-}
-
-// Before the first byte of an append, a 0x1A that ends the file goes, as
-// DOS's own C libraries take it away when they open a text file to append:
-// behind it no reader would see the record. Left where it is when the file
-// changed since the open (it is no longer the last byte). 0, or errno.
-int TogliFineTesto(FileDos* f) {
-    f->togliFine = false;
-    const int fd = fileno(f->flusso);
-    struct stat st;
-    if (fstat(fd, &st) != 0) return errno;
-    if (st.st_size != f->lunghezza || ByteA(fd, f->lunghezza - 1) != 0x1A) return 0;
-    if (ftruncate(fd, f->lunghezza - 1) != 0) return errno;
-    f->fineTolta = true;
-    // The line before the mark ends before the record, as any last line does.
-    const int prima = ByteA(fd, f->lunghezza - 2);
-    f->chiudiRiga = prima >= 0 && prima != '\n' && prima != 0x1A;
-    return 0;
-}
-
-// Copies `n` bytes to `verso` less every CR; returns how many it wrote. The
-// two must not overlap. 16 bytes at a time where a block holds at most one
-// CR, as the lines of a readings file do: one wide copy, and a second one
-// from behind the CR over the rest.
-int CopiaSenzaCR(char* verso, const char* da, int n) {
-    int d = 0, s = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    // The second copy reads up to 17 bytes past the block's start and writes
-    // 16 past the CR: both stay inside the n bytes while 32 are left.
-    for (; s + 32 <= n; s += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s));
-        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d), v);
-        if (m == 0) {
-            d += 16;
-        } else if ((m & (m - 1)) == 0) {
-            int p = __builtin_ctz(m);
-            __m128i dopo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + s + p + 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(verso + d + p), dopo);
-            d += 15;
-        } else {
-            for (int i = 0; i < 16; ++i) {
-                char c = da[s + i];
-                verso[d] = c;
-                d += c != '\r';
-            }
-        }
-    }
-#endif
-    for (; s < n; ++s) {
-        char c = da[s];
-        verso[d] = c;
-        d += c != '\r';
-    }
-    return d;
-}
-
 }  // namespace
 
 void FileDosPosix::Fallito(const char* nome, const char* azione, int errore) {
@@ -205,251 +109,21 @@ int FileDosPosix::NomeAccettato(const char* nome) {
     return EINVAL;
 }
 
-FileDos* FileDosPosix::Apri(const char* nome, const char* modo) {
-    if (NomeAccettato(nome) != 0) return nullptr;
-    bool testo, scrive, accoda = false, nuovo = false;
-    int flag;
-    const char* modoStdio;
-    // Read through a link, a name would show the guest, or the logo, a file
-    // out of the folder (the environment of /proc/self, another user's
-    // file): a DOS disk has plain files only.
-    if (!std::strcmp(modo, "rb")) {
-        testo = false, scrive = false, flag = O_RDONLY | O_NOFOLLOW, modoStdio = "rb";
-    } else if (!std::strcmp(modo, "rt")) {
-        testo = true, scrive = false, flag = O_RDONLY | O_NOFOLLOW, modoStdio = "rb";
-    } else if (!std::strcmp(modo, "wt")) {
-        testo = true, scrive = true, nuovo = true, flag = O_WRONLY, modoStdio = "wb";
-    } else if (!std::strcmp(modo, "at")) {
-        // Like "wt", only a plain file of the folder: a link would take the
-        // readings out of it. Read and write: its last byte is looked at on
-        // the same descriptor.
-        testo = true, scrive = true, accoda = true, flag = O_RDWR | O_APPEND | O_NOFOLLOW, modoStdio = "ab";
-    } else {
-        return nullptr;
-    }
-    const char* azione = nuovo ? "cannot create" : accoda ? "cannot open for appending" : "cannot open for reading";
-    // O_NONBLOCK: a FIFO under the name must not hang the open; it is
-    // refused below like any file that is not a plain one.
-    flag |= O_CLOEXEC | O_NONBLOCK;
-    bool creato = nuovo;
-    int fd = nuovo ? CreaNuovo(nome, flag) : scrive ? ApriOCrea(nome, flag, creato) : open(nome, flag);
-    if (fd < 0) {
-        // What refused the name: "wt" leaves a folder or a device where it
-        // stands, and says which.
-        int errore = errno;
-        struct stat st;
-        if (nuovo && errore == EEXIST && lstat(nome, &st) == 0) errore = S_ISDIR(st.st_mode) ? EISDIR : 0;
-        if (errore == ELOOP) errore = 0;  // a link: no file of the disk either
-        if (!errore)
-            std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
-        else
-            Fallito(nome, azione, errore);
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        Fallito(nome, azione, errno);
-        close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        if (S_ISDIR(st.st_mode))
-            Fallito(nome, azione, EISDIR);
-        else
-            std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
-        return nullptr;
-    }
-    std::FILE* flusso = fdopen(fd, modoStdio);
-    if (!flusso) {
-        Fallito(nome, azione, errno);
-        close(fd);
-        if (creato) unlink(nome);
-        return nullptr;
-    }
-    // A file whose last line has no end (one copied in by hand) would glue
-    // the first record onto that line: its end comes before the first byte.
-    // A file this service appended to last, and no one since (it has the
-    // length that append left), needs no look: its last byte is known.
-    char ultimo = '\n';
-    if (accoda && st.st_size > 0) {
-        if (ultimoAccodato_.valido && ultimoAccodato_.dispositivo == st.st_dev && ultimoAccodato_.inode == st.st_ino &&
-            ultimoAccodato_.lunghezza == st.st_size)
-            ultimo = static_cast<char>(ultimoAccodato_.ultimo);
-        else if (pread(fd, &ultimo, 1, st.st_size - 1) != 1)
-            ultimo = '\n';
-    }
-    // Not zeroed: the buffers are filled before they are read.
-    FileDos* f = new FileDos;
-    f->flusso = flusso, f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
-    // A DOS end-of-file mark ends the text itself, not a line: it goes
-    // before the first byte, and the line in front of it is looked at then.
-    f->chiudiRiga = ultimo != '\n' && ultimo != 0x1A;
-    f->togliFine = accoda && st.st_size > 0 && ultimo == 0x1A, f->fineTolta = false;
-    f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = st.st_size;
-    f->dispositivo = st.st_dev, f->inode = st.st_ino, f->scritti = 0, f->ultimo = -1;
-    std::setvbuf(flusso, f->buffer, _IOFBF, sizeof f->buffer);
-    std::memcpy(f->nome, nome, std::strlen(nome) + 1);  // a DOS name: 12 bytes at most
-    if (creato) SincronizzaCartella();
-    ++aperti_;
-    return f;
-}
-
-void FileDosPosix::Guasto(FileDos* f) {
-    f->errore = true;
-    if (!f->scrive) f->fine = true;
-}
-
-int FileDosPosix::LeggiCarattere(FileDos* f) {
-    if (f->fine || f->scrive) {
-        f->fine = true;
-        return -1;
-    }
-    for (;;) {
-        int c = getc_unlocked(f->flusso);
-        if (c == EOF || (f->testo && c == 0x1A)) {
-            // A read error ends the data as the end of the file does, so that
-            // no reader can loop on it.
-            if (c == EOF && std::ferror(f->flusso)) {
-                f->errore = true;
-                if (!f->causa) f->causa = errno;
-            }
-            f->fine = true;
-            return -1;
-        }
-        if (f->testo && c == '\r') continue;
-        return c;
-    }
-}
-
-int FileDosPosix::LeggiBlocco(char* dati, int quanti, FileDos* f) {
-    if (quanti <= 0) return 0;
-    if (f->fine || f->scrive) {
-        f->fine = true;
-        return 0;
-    }
-    for (;;) {
-        // Text is read as stored into a block of its own and copied out
-        // less its CR bytes, so nothing is left over between two calls and
-        // a character read after it goes on from the right byte.
-        char* grezzo = f->testo ? f->crudo : dati;
-        size_t chiesti = static_cast<size_t>(f->testo ? std::min<int>(quanti, int(sizeof f->crudo)) : quanti);
-        int n = static_cast<int>(fread_unlocked(grezzo, 1, chiesti, f->flusso));
-        if (n == 0) {
-            if (std::ferror(f->flusso)) {
-                f->errore = true;
-                if (!f->causa) f->causa = errno;
-            }
-            f->fine = true;
-            return 0;
-        }
-        if (!f->testo) return n;
-        if (const void* fine = std::memchr(grezzo, 0x1A, static_cast<size_t>(n))) {
-            n = static_cast<int>(static_cast<const char*>(fine) - grezzo);
-            f->fine = true;
-        }
-        n = CopiaSenzaCR(dati, grezzo, n);
-        // A block of nothing but CR bytes is no end: read on.
-        if (n > 0 || f->fine) return n;
-    }
-}
-
-int FileDosPosix::ScriviCarattere(int c, FileDos* f) {
-    if (!f->scrive) return -1;
-    if (f->togliFine && !f->errore) {
-        if (int errore = TogliFineTesto(f)) {
-            Fallito(f->nome, "cannot write", errore);
-            f->errore = true;
-            f->causa = errore;
-            return -1;
-        }
-    }
-    unsigned char b = static_cast<unsigned char>(c);
-    bool riga = f->chiudiRiga;
-    f->chiudiRiga = false;
-    if ((riga && (putc_unlocked('\r', f->flusso) == EOF || putc_unlocked('\n', f->flusso) == EOF)) ||
-        (f->testo && b == '\n' && putc_unlocked('\r', f->flusso) == EOF) || putc_unlocked(b, f->flusso) == EOF) {
-        if (!f->errore) Fallito(f->nome, "cannot write", errno);
-        f->errore = true;
-        if (!f->causa) f->causa = errno;
-        return -1;
-    }
-    f->scritti += 1 + (riga ? 2 : 0) + (f->testo && b == '\n');
-    f->ultimo = b;
-    return b;
-}
-
-bool FileDosPosix::FineFile(FileDos* f) { return f->fine; }
+void FileDosPosix::Guasto(FileAperto* f) { f->errore = true; }
 
 int FileDosPosix::SincronizzaSuDisco(int fd) { return fsync(fd); }
 
-int FileDosPosix::Chiudi(FileDos* f) {
-    if (!f->flusso) return ChiudiManiglia(f);
-    bool riuscito = !f->errore;
-    int causa = f->causa;
-    if (f->scrive) {
-        int fd = fileno(f->flusso);
-        if (std::fflush(f->flusso) != 0) {
-            if (riuscito) causa = errno;
-            riuscito = false;
-        }
-        if (riuscito && SincronizzaSuDisco(fd) != 0) {
-            causa = errno;
-            riuscito = false;
-        }
-        if (!riuscito) {
-            // What the disk refused is not offered again by the close, behind
-            // the cut.
-            __fpurge(f->flusso);
-            TogliAggiunta(f, fd);
-        }
-    }
-    if (std::fclose(f->flusso) != 0 && f->scrive && riuscito) {
-        // Whether the bytes are on the disk is unknown: take them back.
-        causa = errno;
-        riuscito = false;
-        TogliAggiunta(f, -1);
-    }
-    if (!riuscito) Fallito(f->nome, f->scrive ? "cannot write" : "cannot read", causa);
-    if (f->accoda && !riuscito)
-        ultimoAccodato_.valido = false;
-    else if (f->accoda && f->scritti > 0)
-        // Its length as this append leaves it; another writer's bytes make
-        // it longer, and the next append looks at the file again.
-        ultimoAccodato_ = {true, f->dispositivo, f->inode, f->lunghezza - f->fineTolta + f->scritti, f->ultimo};
-    delete f;
-    --aperti_;
-    return riuscito ? 0 : -1;
-}
-
-void FileDosPosix::Scarta(FileDos* f) {
-    if (f->scrive) ultimoAccodato_.valido = false;
-    if (f->flusso) {
-        if (f->scrive) {
-            __fpurge(f->flusso);
-            TogliAggiunta(f, fileno(f->flusso));
-        }
-        std::fclose(f->flusso);
-    } else {
-        close(f->fd);
-    }
-    delete f;
-    --aperti_;
-}
-
-FileDos* FileDosPosix::Maniglia(int fd, const char* nome, bool scrive) {
-    FileDos* f = new FileDos;
-    f->flusso = nullptr, f->fd = fd, f->posizione = 0;
-    f->testo = false, f->scrive = scrive, f->accoda = false, f->creato = false;
-    f->fine = false, f->errore = false, f->causa = 0, f->lunghezza = 0, f->chiudiRiga = false;
-    f->togliFine = false, f->fineTolta = false;
-    f->dispositivo = 0, f->inode = 0, f->scritti = 0, f->ultimo = -1;
+FileAperto* FileDosPosix::Maniglia(int fd, const char* nome, bool scrive) {
+    FileAperto* f = new FileAperto;
+    f->fd = fd, f->posizione = 0;
+    f->scrive = scrive, f->accoda = false, f->creato = false, f->errore = false, f->causa = 0, f->lunghezza = 0;
+    f->dispositivo = 0, f->inode = 0, f->fine = 0, f->ultimo = -1;
     std::memcpy(f->nome, nome, std::strlen(nome) + 1);
     ++aperti_;
     return f;
 }
 
-FileDos* FileDosPosix::Crea(const char* nome, int& errore) {
+FileAperto* FileDosPosix::Crea(const char* nome, int& errore) {
     if ((errore = NomeAccettato(nome)) != 0) return nullptr;
     int fd = CreaNuovo(nome, O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -469,12 +143,12 @@ FileDos* FileDosPosix::Crea(const char* nome, int& errore) {
         return nullptr;
     }
     SincronizzaCartella();
-    FileDos* f = Maniglia(fd, nome, true);
+    FileAperto* f = Maniglia(fd, nome, true);
     f->creato = true;
     return f;
 }
 
-FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
+FileAperto* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
     if ((errore = NomeAccettato(nome)) != 0) return nullptr;
     const bool scrive = a != Accesso::Lettura;
     int flag = a == Accesso::Lettura ? O_RDONLY : a == Accesso::Scrittura ? O_WRONLY : O_RDWR;
@@ -482,25 +156,96 @@ FileDos* FileDosPosix::ApriManiglia(const char* nome, Accesso a, int& errore) {
     // folder or into it from anywhere: refused as the streams refuse it.
     int fd = open(nome, flag | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     const char* azione = scrive ? "cannot open for writing" : "cannot open for reading";
-    if (fd < 0) {
-        errore = errno == ELOOP ? EACCES : errno;
-        Fallito(nome, azione, errno);
-        return nullptr;
-    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errore = EACCES;
-        std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
-        close(fd);
-        return nullptr;
-    }
-    FileDos* f = Maniglia(fd, nome, scrive);
+    if (!Piana(fd, nome, azione, errore, st)) return nullptr;
+    FileAperto* f = Maniglia(fd, nome, scrive);
     f->lunghezza = st.st_size;  // what taking the handle back cuts it to
     return f;
 }
 
-long FileDosPosix::LeggiA(FileDos* f, void* dati, long quanti) {
-    if (f->flusso) return -EBADF;
+bool FileDosPosix::Piana(int fd, const char* nome, const char* azione, int& errore, struct stat& st) {
+    if (fd < 0) {
+        errore = errno;
+        // A link is no file of the disk, whatever it points at.
+        if (errore != ELOOP) {
+            Fallito(nome, azione, errore);
+            return false;
+        }
+    } else if (fstat(fd, &st) != 0) {
+        errore = errno;
+        Fallito(nome, azione, errore);
+        close(fd);
+        return false;
+    } else if (S_ISREG(st.st_mode)) {
+        return true;
+    } else {
+        close(fd);
+        errore = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (errore) {
+            Fallito(nome, azione, errore);
+            errore = EACCES;
+            return false;
+        }
+    }
+    errore = EACCES;
+    std::snprintf(ultimoErrore_, sizeof ultimoErrore_, "%s: %s: not a plain file", nome, azione);
+    return false;
+}
+
+FileAperto* FileDosPosix::ApriInCoda(const char* nome, bool& creato, long long& lunghezza, int& ultimo, int& errore) {
+    creato = false;
+    if ((errore = NomeAccettato(nome)) != 0) return nullptr;
+    // Only a plain file of the folder: a link would take the readings out
+    // of it. Read and write: its last byte is looked at on the same
+    // descriptor.
+    const char* azione = "cannot open for appending";
+    int fd = ApriOCrea(nome, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, creato);
+    struct stat st;
+    if (!Piana(fd, nome, azione, errore, st)) {
+        if (creato) unlink(nome);
+        return nullptr;
+    }
+    // A file this service appended to last, and no one since (it has the
+    // length that append left), needs no look: its last byte is known.
+    ultimo = -1;
+    unsigned char b;
+    if (st.st_size > 0) {
+        const Accodato& a = ultimoAccodato_;
+        if (a.valido && a.dispositivo == st.st_dev && a.inode == st.st_ino && a.lunghezza == st.st_size)
+            ultimo = a.ultimo;
+        else
+            ultimo = pread(fd, &b, 1, st.st_size - 1) == 1 ? b : '\n';
+    }
+    if (creato) SincronizzaCartella();
+    FileAperto* f = Maniglia(fd, nome, true);
+    f->accoda = true, f->creato = creato, f->lunghezza = st.st_size;
+    f->dispositivo = st.st_dev, f->inode = st.st_ino, f->fine = st.st_size;
+    lunghezza = st.st_size;
+    return f;
+}
+
+long FileDosPosix::Accoda(FileAperto* f, const void* dati, long quanti) {
+    if (!f->accoda) return -EBADF;
+    long scritti = 0;
+    while (scritti < quanti) {
+        ssize_t n = write(f->fd, static_cast<const char*>(dati) + scritti, static_cast<size_t>(quanti - scritti));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int errore = n < 0 ? errno : ENOSPC;
+            Fallito(f->nome, "cannot write", errore);
+            f->errore = true;
+            if (!f->causa) f->causa = errore;
+            f->ultimo = -1;
+            if (scritti > 0 || errore == ENOSPC) return scritti;
+            return -errore;
+        }
+        scritti += n;
+    }
+    if (quanti > 0) f->fine += quanti, f->ultimo = static_cast<const unsigned char*>(dati)[quanti - 1];
+    return scritti;
+}
+
+long FileDosPosix::LeggiA(FileAperto* f, void* dati, long quanti) {
     ssize_t n;
     do n = pread(f->fd, dati, static_cast<size_t>(quanti), f->posizione);
     while (n < 0 && errno == EINTR);
@@ -513,10 +258,10 @@ long FileDosPosix::LeggiA(FileDos* f, void* dati, long quanti) {
     return static_cast<long>(n);
 }
 
-long FileDosPosix::ScriviA(FileDos* f, const void* dati, long quanti) {
-    if (f->flusso) return -EBADF;
+long FileDosPosix::ScriviA(FileAperto* f, const void* dati, long quanti) {
     if (!f->scrive) return -EACCES;  // open for reading only
     ultimoAccodato_.valido = false;
+    f->ultimo = -1;
     // A DOS file ends at 4 GiB - 1 at the most, where its positions end:
     // what would pass it is not written, as on a full disk (a short count).
     const off_t massimo = 0xFFFFFFFF;
@@ -546,8 +291,7 @@ long FileDosPosix::ScriviA(FileDos* f, const void* dati, long quanti) {
     return scritti;
 }
 
-long long FileDosPosix::Sposta(FileDos* f, long long scarto, int da) {
-    if (f->flusso) return -EBADF;
+long long FileDosPosix::Sposta(FileAperto* f, long long scarto, int da) {
     long long base = 0;
     if (da == 1) {
         base = f->posizione;
@@ -565,10 +309,12 @@ long long FileDosPosix::Sposta(FileDos* f, long long scarto, int da) {
     return nuova;
 }
 
-int FileDosPosix::Tronca(FileDos* f) {
-    if (f->flusso) return -EBADF;
+int FileDosPosix::Tronca(FileAperto* f) {
     if (!f->scrive) return -EACCES;
     ultimoAccodato_.valido = false;
+    // An append that takes away the file's last 0x1A: the length it then
+    // leaves counts from here.
+    f->fine = f->posizione, f->ultimo = -1;
     if (ftruncate(f->fd, f->posizione) != 0) {
         int errore = errno;
         Fallito(f->nome, "cannot write", errore);
@@ -579,7 +325,7 @@ int FileDosPosix::Tronca(FileDos* f) {
     return 0;
 }
 
-int FileDosPosix::ChiudiManiglia(FileDos* f) {
+int FileDosPosix::Chiudi(FileAperto* f) {
     // A handle that could write is on the disk when its close says so: a
     // write that failed before fails the close too.
     bool riuscito = !f->errore;
@@ -593,23 +339,29 @@ int FileDosPosix::ChiudiManiglia(FileDos* f) {
         riuscito = false;
     }
     if (!riuscito) Fallito(f->nome, "cannot write", causa);
+    if (f->accoda && !riuscito)
+        ultimoAccodato_.valido = false;
+    else if (f->accoda && f->ultimo >= 0)
+        // Its length as this append leaves it; another writer's bytes make
+        // it longer, and the next append looks at the file again.
+        ultimoAccodato_ = {true, f->dispositivo, f->inode, f->fine, f->ultimo};
     delete f;
     --aperti_;
     return riuscito ? 0 : -1;
 }
 
-void FileDosPosix::Ritira(FileDos* f) {
-    const bool nuovo = f->creato || (f->flusso && f->scrive && !f->accoda);
+void FileDosPosix::Scarta(FileAperto* f) {
     if (f->scrive) ultimoAccodato_.valido = false;
-    if (f->flusso) {
-        // What the stream holds never reaches the disk.
-        __fpurge(f->flusso);
-        if (f->scrive && !nuovo) TogliAggiunta(f, fileno(f->flusso));
-        std::fclose(f->flusso);
-    } else {
-        if (f->scrive && !nuovo && ftruncate(f->fd, f->lunghezza) == 0) fsync(f->fd);
-        close(f->fd);
-    }
+    close(f->fd);
+    delete f;
+    --aperti_;
+}
+
+void FileDosPosix::Ritira(FileAperto* f) {
+    const bool nuovo = f->creato;
+    if (f->scrive) ultimoAccodato_.valido = false;
+    if (f->scrive && !nuovo && ftruncate(f->fd, f->lunghezza) == 0) fsync(f->fd);
+    close(f->fd);
     if (f->scrive && nuovo && unlink(f->nome) == 0) SincronizzaCartella();
     delete f;
     --aperti_;

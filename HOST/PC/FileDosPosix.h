@@ -1,6 +1,7 @@
-// The DOS file services on a PC: files of the current folder over buffered
-// stdio, with the syncs and checks that keep the readings whole.
+// The DOS file services on a PC: files of the current folder, with the syncs
+// and checks that keep the readings whole.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "../NomeDos.h"
@@ -10,50 +11,36 @@
 // the disk only with its folder.
 void SincronizzaCartella();
 
-// Files of the current folder on the PC, over buffered stdio. Every open
-// takes a plain file only and never follows a link: a link, a folder, a
-// FIFO or a device under the name is refused, as no file of a DOS disk.
-//   "rb": bytes as stored.
-//   "rt": every CR dropped, the first 0x1A ends the data.
-//   "wt": a new file under the name, LF written as CR LF. What stood there,
-//         a file or a link, is dropped first, never written through.
-//   "at": created when missing, written at the end, LF as CR LF; a 0x1A
-//         that is the file's last byte is taken away before the first byte
-//         written, as DOS's C libraries do, so that no reader stops short
-//         of what is appended.
-// The DOS handles are raw descriptors at a position of their own: created as
-// "wt" creates (never written through a link); closing one that could write syncs it to the disk.
-// The end-of-file indicator is set by the read that met the end.
-// Closing a stream that wrote flushes it and syncs it to the disk; when any
-// write, the flush, the sync or the close failed, the close fails, and an
-// appended file is cut back to what it was when it was opened, its last
-// 0x1A included (a file that the append created is removed again).
+// Files of the current folder on the PC, as raw descriptors at positions of
+// their own. Every open takes a plain file only and never follows a link: a
+// link, a folder, a FIFO or a device under the name is refused, as no file
+// of a DOS disk. A new file is created as DOS's create does, never written
+// through what stood under the name; an append is one O_APPEND write.
+// Closing a file that could write syncs it to the disk; when any write,
+// the sync or the close failed, the close fails.
 class FileDosPosix : public ServizioFile {
 public:
-    FileDos* Apri(const char* nome, const char* modo) override;
-    int LeggiCarattere(FileDos* f) override;
-    int LeggiBlocco(char* dati, int quanti, FileDos* f) override;
-    int ScriviCarattere(int c, FileDos* f) override;
-    bool FineFile(FileDos* f) override;
-    int Chiudi(FileDos* f) override;
-    void Scarta(FileDos* f) override;
-    FileDos* Crea(const char* nome, int& errore) override;
-    FileDos* ApriManiglia(const char* nome, Accesso a, int& errore) override;
-    long LeggiA(FileDos* f, void* dati, long quanti) override;
-    long ScriviA(FileDos* f, const void* dati, long quanti) override;
-    long long Sposta(FileDos* f, long long scarto, int da) override;
-    int Tronca(FileDos* f) override;
-    void Ritira(FileDos* f) override;
+    int Chiudi(FileAperto* f) override;
+    void Scarta(FileAperto* f) override;
+    FileAperto* Crea(const char* nome, int& errore) override;
+    FileAperto* ApriManiglia(const char* nome, Accesso a, int& errore) override;
+    FileAperto* ApriInCoda(const char* nome, bool& creato, long long& lunghezza, int& ultimo, int& errore) override;
+    long Accoda(FileAperto* f, const void* dati, long quanti) override;
+    long LeggiA(FileAperto* f, void* dati, long quanti) override;
+    long ScriviA(FileAperto* f, const void* dati, long quanti) override;
+    long long Sposta(FileAperto* f, long long scarto, int da) override;
+    int Tronca(FileAperto* f) override;
+    void Ritira(FileAperto* f) override;
     int Rimuovi(const char* nome) override;
     int Rinomina(const char* vecchio, const char* nuovo) override;
     bool Piano(const char* nome) override;
     int Aperti() const override { return aperti_; }
     const char* UltimoErrore() const override { return ultimoErrore_; }
 
-    // A fault of the disk met outside the stream's own calls (a layer in
-    // front of this one saw it): a writer then fails at its close and takes
-    // back what it appended, a reader's data end here.
-    static void Guasto(FileDos* f);
+    // A fault of the disk met outside the service's own calls (a layer in
+    // front of this one saw it): a file that could write then fails at its
+    // close.
+    static void Guasto(FileAperto* f);
 
     // How the rename keeps from replacing, by what the file system offers:
     // one atomic call; else a second link, refused by a taken name, then
@@ -65,7 +52,7 @@ public:
     static int RinominaSenzaSostituire(const char* vecchio, const char* nuovo, ModoRinomina primo);
 
 protected:
-    // Puts what a closing writer flushed onto the disk: 0 when it is there.
+    // Puts what a closing writer wrote onto the disk: 0 when it is there.
     // A test's failing service refuses it here, behind the real flush.
     virtual int SincronizzaSuDisco(int fd);
 
@@ -76,9 +63,11 @@ private:
     int NomeAccettato(const char* nome);
     // What failed on the file `nome` and the system's reason for it.
     void Fallito(const char* nome, const char* azione, int errore);
+    // The open `fd` (-1: the open failed, with errno) is of a plain file:
+    // its `st`; else it is closed, and the last failure and `errore` say why.
+    bool Piana(int fd, const char* nome, const char* azione, int& errore, struct stat& st);
     // A handle on `fd`, open now.
-    FileDos* Maniglia(int fd, const char* nome, bool scrive);
-    int ChiudiManiglia(FileDos* f);
+    FileAperto* Maniglia(int fd, const char* nome, bool scrive);
 
     int aperti_ = 0;
     char ultimoErrore_[96] = "";
