@@ -61,47 +61,63 @@ avvia_altro() {
   figli+=("$altro")
 }
 
+# Each case is tried twice when it loses the line the first time. The lock
+# goes on to C-Kermit with no moment unlocked, but C-Kermit rewrites a lock
+# that names it (an unlink, then a link): another program that tries every
+# 10 ms can, on a loaded machine, come in between. A script that lets the
+# line go before its Kermit starts loses it every time.
+
 # 1a. By hand: the probe answered, the line goes to the fetch's C-Kermit
 # with no moment unlocked.
 coppia_libera "$cartella/a" "$cartella/b"
 figli+=("$socat_coppia")
-avvia_server
-sleep 1
-avvia_altro
-esito=0
-"$preleva_letture" --speed 9600 "$cartella/b" "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
-[ $esito = 0 ] || fallito "by hand, another program waiting for the line: status $esito"
-grep -q "^LETTURE.TXT: 2 readings in $ufficio/LETTURE-" "$cartella/out" || fallito "by hand: '$(cat "$cartella/out")'"
-for _ in $(seq 100); do [ -e "$cartella/presa" ] && break; sleep 0.05; done
-[ -e "$cartella/presa" ] || fallito "by hand: the other program never got the line"
-wait "$altro" 2>/dev/null || true
-wait "$server_pid" 2>/dev/null || true
-togli_blocco_del_server "$cartella/a" "$server_pid"
-rimasti=$(senza_blocchi "$cartella/a" "$cartella/b") || fallito "by hand: $rimasti"
+a_mano() {  # 0 fetched; 1 the line lost (the reason in $perso)
+  local esito=0
+  rm -rf "$ufficio" && mkdir "$ufficio"
+  avvia_server
+  sleep 1
+  avvia_altro
+  "$preleva_letture" --speed 9600 "$cartella/b" "$ufficio" >"$cartella/out" 2>"$cartella/err" || esito=$?
+  for _ in $(seq 100); do [ -e "$cartella/presa" ] && break; sleep 0.05; done
+  [ -e "$cartella/presa" ] || fallito "by hand: the other program never got the line"
+  wait "$altro" 2>/dev/null || true
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  togli_blocco_del_server "$cartella/a" "$server_pid"
+  rimasti=$(senza_blocchi "$cartella/a" "$cartella/b") || fallito "by hand: $rimasti"
+  perso="status $esito: $(tail -n 2 "$cartella/err" | tr '\n' ' ')"
+  [ $esito = 0 ] || return 1
+  grep -q "^LETTURE.TXT: 2 readings in $ufficio/LETTURE-" "$cartella/out" || fallito "by hand: '$(cat "$cartella/out")'"
+}
+a_mano || a_mano || fallito "by hand, another program waiting for the line, twice: $perso"
 
 # 1b. --serve: the service holds the line while it waits; once the server
 # answers, the lock goes from the service to its fetch and to the fetch's
 # C-Kermit. The first outcome is the fetch.
-rm -rf "$ufficio"; mkdir "$ufficio"
-setsid "$preleva_letture" --serve --speed 9600 "$cartella/b" "$ufficio" 2>"$cartella/err" &
-servizio=$!
-figli+=("$servizio")
-for _ in $(seq 200); do [ "$(pid_del_blocco "$cartella/b")" = "$servizio" ] && break; sleep 0.05; done
-[ "$(pid_del_blocco "$cartella/b")" = "$servizio" ] || fallito "--serve: the service does not hold its line"
-avvia_altro
-avvia_server
-for _ in $(seq 600); do grep -q ' s$\|not fetched' "$cartella/err" && break; sleep 0.05; done
-riga=$(grep ' s$\|not fetched' "$cartella/err" | head -n 1)
-[[ $riga == *": b ($cartella/b): 2 readings in $ufficio/LETTURE-b-"* ]] ||
-  fallito "--serve, another program waiting for the line: the first outcome is '$riga'"
-kill -TERM "$servizio"
-esito=0
-wait "$servizio" || esito=$?
-[ $esito = 0 ] || fallito "--serve: status $esito on SIGTERM"
-wait "$altro" 2>/dev/null || true
-wait "$server_pid" 2>/dev/null || true
-togli_blocco_del_server "$cartella/a" "$server_pid"
-rimasti=$(senza_blocchi "$cartella/a" "$cartella/b") || fallito "--serve: $rimasti"
+servito() {  # 0 fetched; 1 the line lost (the outcome in $perso)
+  local esito=0 riga
+  rm -rf "$ufficio" && mkdir "$ufficio"
+  setsid "$preleva_letture" --serve --speed 9600 "$cartella/b" "$ufficio" 2>"$cartella/err" &
+  servizio=$!
+  figli+=("$servizio")
+  for _ in $(seq 200); do [ "$(pid_del_blocco "$cartella/b")" = "$servizio" ] && break; sleep 0.05; done
+  [ "$(pid_del_blocco "$cartella/b")" = "$servizio" ] || fallito "--serve: the service does not hold its line"
+  avvia_altro
+  avvia_server
+  for _ in $(seq 600); do grep -q ' s$\|not fetched' "$cartella/err" && break; sleep 0.05; done
+  riga=$(grep ' s$\|not fetched' "$cartella/err" | head -n 1)
+  kill -TERM "$servizio"
+  wait "$servizio" || esito=$?
+  [ $esito = 0 ] || fallito "--serve: status $esito on SIGTERM"
+  wait "$altro" 2>/dev/null || true
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  togli_blocco_del_server "$cartella/a" "$server_pid"
+  rimasti=$(senza_blocchi "$cartella/a" "$cartella/b") || fallito "--serve: $rimasti"
+  perso=$riga
+  [[ $riga == *": b ($cartella/b): 2 readings in $ufficio/LETTURE-b-"* ]]
+}
+servito || servito || fallito "--serve, another program waiting for the line, twice: the first outcome is '$perso'"
 
 # 2. A pty whose other end is open but never read, filled to the brim: a
 # write to it waits until someone reads.
