@@ -89,6 +89,34 @@ void NomeRifiutato(Macchina& m, RegistriDos& r, const char* nome) {
     Fallito(r, m.file.Piano(nome) ? DOS_ACCESSO_NEGATO : DOS_FILE_NON_TROVATO);
 }
 
+// 3Dh: open DS:DX for reading (AL = 0), writing (1) or both (2).
+void Apri(Macchina& m, RegistriDos& r) {
+    if (r.al() > 2) return Fallito(r, DOS_ACCESSO_NON_VALIDO);
+    char nome[128];
+    int posto = PostoLibero(m, r), errore = 0;
+    if (posto < 0 || !NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
+    const ServizioFile::Accesso a = r.al() == 0   ? ServizioFile::Accesso::Lettura
+                                    : r.al() == 1 ? ServizioFile::Accesso::Scrittura
+                                                  : ServizioFile::Accesso::LetturaScrittura;
+    FileAperto* f = m.custodia.ApriManiglia(nome, a, errore);
+    DaiManiglia(m, r, posto, f, errore);
+}
+
+// 42h: BX's position to CX:DX from the start (unsigned), or by it from
+// itself or the end (AL = 1, 2); the new one in DX:AX.
+void Sposta(Macchina& m, RegistriDos& r) {
+    FileAperto* f = Maniglia(m, r);
+    if (!f) return;
+    if (r.al() > 2) return Fallito(r, DOS_FUNZIONE_NON_VALIDA);
+    const uint32_t parola = uint32_t(r.cx) << 16 | r.dx;
+    const long long scarto = r.al() == 0 ? (long long)(parola) : (long long)(int32_t(parola));
+    long long p = m.file.Sposta(f, scarto, r.al());
+    if (p < 0) return Fallito(r, p == -EINVAL ? uint16_t(DOS_FUNZIONE_NON_VALIDA) : CodiceDos(int(-p)));
+    r.dx = uint16_t(p >> 16);
+    r.ax = uint16_t(p & 0xFFFF);
+    Riuscito(r);
+}
+
 // The file calls: `servito` false for a function DOS does not have.
 void File(Macchina& m, RegistriDos& r, bool& servito) {
     char nome[128], nuovo[128];
@@ -100,17 +128,8 @@ void File(Macchina& m, RegistriDos& r, bool& servito) {
         DaiManiglia(m, r, posto, f, errore);
         return;
     }
-    case 0x3D: {  // Open DS:DX for reading (AL = 0), writing (1) or both (2)
-        if (r.al() > 2) return Fallito(r, DOS_ACCESSO_NON_VALIDO);
-        int posto = PostoLibero(m, r), errore = 0;
-        if (posto < 0 || !NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
-        const ServizioFile::Accesso a = r.al() == 0   ? ServizioFile::Accesso::Lettura
-                                        : r.al() == 1 ? ServizioFile::Accesso::Scrittura
-                                                      : ServizioFile::Accesso::LetturaScrittura;
-        FileAperto* f = m.custodia.ApriManiglia(nome, a, errore);
-        DaiManiglia(m, r, posto, f, errore);
-        return;
-    }
+    case 0x3D:  // Open DS:DX for reading (AL = 0), writing (1) or both (2)
+        return Apri(m, r);
     case 0x3E: {  // Close BX: what it wrote is on the disk
         FileAperto* f = Maniglia(m, r);
         if (!f) return;
@@ -138,18 +157,8 @@ void File(Macchina& m, RegistriDos& r, bool& servito) {
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r)) return;
         if (m.custodia.Rimuovi(nome) != 0) return NomeRifiutato(m, r, nome);
         return Riuscito(r);
-    case 0x42: {  // Move BX's position to CX:DX from the start (unsigned), or by it from itself or the end (AL)
-        FileAperto* f = Maniglia(m, r);
-        if (!f) return;
-        if (r.al() > 2) return Fallito(r, DOS_FUNZIONE_NON_VALIDA);
-        const uint32_t parola = uint32_t(r.cx) << 16 | r.dx;
-        const long long scarto = r.al() == 0 ? (long long)(parola) : (long long)(int32_t(parola));
-        long long p = m.file.Sposta(f, scarto, r.al());
-        if (p < 0) return Fallito(r, p == -EINVAL ? uint16_t(DOS_FUNZIONE_NON_VALIDA) : CodiceDos(int(-p)));
-        r.dx = uint16_t(p >> 16);
-        r.ax = uint16_t(p & 0xFFFF);
-        return Riuscito(r);
-    }
+    case 0x42:  // Move BX's position to CX:DX from the start (unsigned), or by it from itself or the end (AL)
+        return Sposta(m, r);
     case 0x56:  // Rename DS:DX to ES:DI; a name that is taken stays
         if (!NomeDaDos(Lineare(r.ds, r.dx), nome, r) || !NomeDaDos(Lineare(r.es, r.di), nuovo, r)) return;
         if (m.custodia.Rinomina(nome, nuovo) != 0) return NomeRifiutato(m, r, nome);
