@@ -161,14 +161,7 @@ public:
         return f;
     }
     long Accoda(FileAperto* f, const void* dati, long quanti) override {
-        Prima(Scrive);
-        long n;
-        if (Fallisce(Scrive, f)) {
-            FileDosPosix::Guasto(f);
-            n = -Rifiuta(NomeDi(f), "cannot write");
-        } else {
-            n = reale.Accoda(f, dati, quanti);
-        }
+        long n = Scritto(f, [&] { return reale.Accoda(f, dati, quanti); });
         Annotato(Scrive, f, n < 0 ? -1 : int(n));
         return n;
     }
@@ -179,28 +172,13 @@ public:
         return n;
     }
     long ScriviA(FileAperto* f, const void* dati, long quanti) override {
-        Prima(Scrive);
-        long n;
-        if (Fallisce(Scrive, f)) {
-            FileDosPosix::Guasto(f);
-            n = -Rifiuta(NomeDi(f), "cannot write");
-        } else {
-            n = reale.ScriviA(f, dati, quanti);
-        }
+        long n = Scritto(f, [&] { return reale.ScriviA(f, dati, quanti); });
         Annotato(Scrive, f, n < 0 ? -1 : int(n));
         return n;
     }
     long long Sposta(FileAperto* f, long long scarto, int da) override { return reale.Sposta(f, scarto, da); }
     int Tronca(FileAperto* f) override {
-        Prima(Scrive);
-        int esito;
-        if (Fallisce(Scrive, f)) {
-            FileDosPosix::Guasto(f);
-            esito = -Rifiuta(NomeDi(f), "cannot write");
-        } else {
-            esito = reale.Tronca(f);
-        }
-        return Annotato(Scrive, f, esito);
+        return Annotato(Scrive, f, int(Scritto(f, [&] { return long(reale.Tronca(f)); })));
     }
     // The real service's line, unless it has not changed since this one failed a call.
     const char* UltimoErrore() const override {
@@ -277,6 +255,15 @@ private:
     }
     void Prima(Operazione op) {
         if (annotate_[op] && spegniAlla_ > 0 && ++nDaSpegnere_ == spegniAlla_) _exit(Spento);
+    }
+    // A write of any kind (a record, a block, a cut): an injected failure
+    // leaves the file as a failed write leaves it, and says why.
+    template <typename Scrittura>
+    long Scritto(FileAperto* f, Scrittura scrivi) {
+        Prima(Scrive);
+        if (!Fallisce(Scrive, f)) return scrivi();
+        FileDosPosix::Guasto(f);
+        return -Rifiuta(NomeDi(f), "cannot write");
     }
     int Annotato(Operazione op, FileAperto* f, int esito) {
         return annotate_[op] ? Annotato(op, NomeDi(f), nullptr, esito) : esito;
