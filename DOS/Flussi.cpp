@@ -19,6 +19,7 @@
 #include <cstring>
 #if !defined(M90_DOS) && !defined(M90_FLUSSI_DOS)
 #include <algorithm>
+#include <vector>
 #endif
 #if defined(__SSE2__) && !defined(M90_DOS)
 #include <emmintrin.h>
@@ -74,18 +75,32 @@ void Libera(FileDos* f) { f->usato = false; }
 #else
 // On the PC a stream is the heap's: a test's program may end (by an
 // exception) with streams open, and a fixed table would stay full of them.
+// The open ones are listed, for LiberaFlussiLasciati.
+std::vector<FileDos*>& Aperti() {
+    static std::vector<FileDos*> aperti;
+    return aperti;
+}
 FileDos* Posto() {
     FileDos* f = new FileDos();
     f->buffer = new unsigned char[BUFFER];
+    Aperti().push_back(f);
     return f;
 }
 void Libera(FileDos* f) {
+    std::vector<FileDos*>& aperti = Aperti();
+    aperti.erase(std::remove(aperti.begin(), aperti.end(), f), aperti.end());
     delete[] f->buffer;
     delete f;
 }
 #endif
 
 }  // namespace
+
+#if !defined(M90_FORMA_DOS)
+void LiberaFlussiLasciati() {
+    while (!Aperti().empty()) Libera(Aperti().back());
+}
+#endif
 
 #if defined(M90_FORMA_DOS)
 FileDos* lettoreInRegistro;

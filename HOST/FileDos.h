@@ -17,3 +17,10 @@ int ChiudiFile(FileDos* f);                           // 0: all written is on th
 // else: a folder, a link or a device under the name stays as it is.
 int RimuoviFile(const char* nome);                         // 0: removed
 int RinominaFile(const char* vecchio, const char* nuovo);  // 0: renamed, never replacing
+
+#if !defined(M90_DOS) && !defined(M90_FLUSSI_DOS)
+// On the PC: the streams a program left open when it ended, given back (a
+// test's program ends by an exception, and the next one runs in the same
+// process).
+void LiberaFlussiLasciati();
+#endif

@@ -217,7 +217,10 @@ struct BancoCon {
         m.Aggiungi(&terminale);
         UsaMacchina(&m);
     }
-    ~BancoCon() { UsaMacchina(nullptr); }
+    ~BancoCon() {
+        LiberaFlussiLasciati();
+        UsaMacchina(nullptr);
+    }
     BancoCon(const BancoCon&) = delete;
     BancoCon& operator=(const BancoCon&) = delete;
 

@@ -77,6 +77,7 @@ TEST(TabellaM90, OgniRigaHaIlSuoCaso) {
         });
         EXPECT_FALSE(dallAltro) << Chiamata(v.numero, r);
         EXPECT_TRUE(servito || u.come == Uscita::Come::Fine) << Chiamata(v.numero, r) << ": " << u;
+        b.m.dos.Ritira(*b.file);  // the handle 3Ch made
     }
 }
 
