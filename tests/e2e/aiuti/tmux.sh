@@ -40,6 +40,9 @@ tmux_inizio() {
   M90_PRESA=$M90_PRESA_BASE
   M90_PULIZIA=${2:-}
   M90_NUMERO=0
+  # tmux starts a window's command with SHELL, else with the user's login
+  # shell, which for a system user (nologin) refuses every command.
+  export SHELL=/bin/bash
   trap _tmux_pulizia EXIT
 }
 _tmux_pulizia() {
