@@ -241,12 +241,14 @@ bool Riempi(FileDos* f) {
 }  // namespace
 
 FileDos* ApriFile(const char* nome, const char* modo) {
-    const int lunghezzaNome = LunghezzaNomeDos(nome);
-    if (lunghezzaNome < 0) return nullptr;
-    // "rb", "rt", "wt" or "at", nothing longer.
-    if (!modo[0] || !modo[1] || modo[2]) return nullptr;
-    const bool testo = modo[1] == 't', scrive = modo[0] == 'w' || modo[0] == 'a', accoda = modo[0] == 'a';
-    if (!(modo[0] == 'r' && modo[1] == 'b') && !(testo && (modo[0] == 'r' || scrive))) return nullptr;
+    int lunghezzaNome = 0;
+    if (TipoNome(nome, lunghezzaNome) != TipoNomeDos::File) return nullptr;
+    // "rb", "rt", "wt" or "at", nothing longer: told with one branch once
+    // the two characters are known to be there.
+    if (!modo[0] || !modo[1]) return nullptr;
+    const char m = modo[0];
+    const bool testo = modo[1] == 't', scrive = (m == 'w') | (m == 'a'), accoda = m == 'a';
+    if (!((modo[2] == 0) & (((m == 'r') & (modo[1] == 'b')) | (testo & ((m == 'r') | scrive))))) return nullptr;
     FileDos* f = Posto();
     if (!f) return nullptr;
     int maniglia = -1;
@@ -274,19 +276,31 @@ FileDos* ApriFile(const char* nome, const char* modo) {
     }
 
     // The slot of a record's append mostly holds this open's values already,
-    // from the last one: what is equal stays unwritten.
-    Poni(f->usato, true);
-    Poni(f->maniglia, maniglia);
-    if (!Uguali(f->nome, nome)) std::memcpy(f->nome, nome, size_t(lunghezzaNome) + 1);  // a DOS name: 12 bytes at most
-    Poni(f->testo, testo), Poni(f->scrive, scrive), Poni(f->accoda, accoda), Poni(f->creato, creato);
-    Poni(f->fine, false), Poni(f->errore, false), Poni(f->chiudiRiga, chiudiRiga);
-    Poni(f->togliFine, togliFine), Poni(f->fineTolta, false);
-    Poni(f->allaFine, allaFine), Poni(f->visto, cambiDisco);
-    Poni(f->lunghezza, lunghezza);
-    Poni(f->pieni, 0), Poni(f->preso, 0), Poni(f->leggibili, 0);
+    // from the last one: then nothing of them is written again. They are
+    // compared all at once, with no branch for each, since the emulated
+    // terminal translates every branch taken into a block of its own; the
+    // disk's count and the length change at every open and are written.
     // A byte other than LF goes straight into the buffer, unless the file
     // must first lose its last 0x1A or have its last line ended.
-    Poni(f->scrivibili, scrive && !chiudiRiga && !togliFine ? BUFFER : 0);
+    const int scrivibili = scrive && !chiudiRiga && !togliFine ? BUFFER : 0;
+    const bool come = f->usato & (f->maniglia == maniglia) & (f->testo == testo) & (f->scrive == scrive) &
+                      (f->accoda == accoda) & (f->creato == creato) & !f->fine & !f->errore &
+                      (f->chiudiRiga == chiudiRiga) & (f->togliFine == togliFine) & !f->fineTolta &
+                      (f->allaFine == allaFine) & (f->pieni == 0) & (f->preso == 0) & (f->leggibili == 0) &
+                      (f->scrivibili == scrivibili);
+    if (!come) {
+        f->usato = true, f->maniglia = maniglia;
+        f->testo = testo, f->scrive = scrive, f->accoda = accoda, f->creato = creato;
+        f->fine = false, f->errore = false, f->chiudiRiga = chiudiRiga;
+        f->togliFine = togliFine, f->fineTolta = false, f->allaFine = allaFine;
+        f->pieni = 0, f->preso = 0, f->leggibili = 0, f->scrivibili = scrivibili;
+    }
+    // A DOS name: 12 bytes at most, copied a byte at a time (a loop of one
+    // block, where the runtime's memcpy takes seven).
+    if (!Uguali(f->nome, nome))
+        for (int k = 0; k <= lunghezzaNome; ++k) f->nome[k] = nome[k];
+    f->visto = cambiDisco;
+    f->lunghezza = lunghezza;
     Registra(f);
     return f;
 }

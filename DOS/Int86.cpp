@@ -6,25 +6,11 @@ namespace {
 // through our own DS, since every general register carries the block.
 uint16_t segmentoDs, segmentoEs;
 
-// A store only where the value changes: on the emulated terminal a read
-// costs little and a store much, and a caller's `out` is mostly what it
-// was (a fresh block, or the last call's).
-template <class T, class V>
-inline void Poni(T& campo, V valore) {
-    if (campo != T(valore)) campo = T(valore);
-}
-
 // `int` takes its number as an immediate: one copy of the call for each.
 template <int N>
 Bandiere Chiama(const Registri& in, Registri& out) {
     uint16_t ax = in.ax, bx = in.bx, cx = in.cx, dx = in.dx, si = in.si, di = in.di;
     bool riporto, zero;
-    // A block that leaves a segment unset (0) gets the program's own: the
-    // firmware may take the caller's for granted.
-    uint16_t proprio;
-    __asm__("movw %%ds, %0" : "=r"(proprio));
-    Poni(segmentoDs, in.ds ? in.ds : proprio);
-    Poni(segmentoEs, in.es ? in.es : proprio);
     // DS goes last: the load of ES still reads through ours. BP is kept
     // against a BIOS that does not, and DF is cleared again for the
     // compiler's string instructions.
@@ -42,14 +28,25 @@ Bandiere Chiama(const Registri& in, Registri& out) {
         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(riporto), "=@ccz"(zero)
         : [n] "i"(N), [ds] "m"(segmentoDs), [es] "m"(segmentoEs)
         : "memory");
-    Poni(out.ax, ax), Poni(out.bx, bx), Poni(out.cx, cx), Poni(out.dx, dx), Poni(out.si, si), Poni(out.di, di);
-    Poni(out.ds, in.ds), Poni(out.es, in.es);
+    out.ax = ax, out.bx = bx, out.cx = cx, out.dx = dx, out.si = si, out.di = di;
+    out.ds = in.ds, out.es = in.es;
     return Bandiere{riporto, zero};
 }
 
 }  // namespace
 
+// The firmware's calls, a few a page (the console's bytes and keys, and the
+// DOS handles, make their own `int`s): every field of `out` is written, and
+// the segments are made ready once for every number, with no branch but
+// the switch's, since the emulated terminal translates each branch taken
+// into a block of its own, at every start.
 Bandiere Interruzione(int numero, const Registri& in, Registri& out) {
+    // A block that leaves a segment unset (0) gets the program's own: the
+    // firmware may take the caller's for granted.
+    uint16_t proprio;
+    __asm__("movw %%ds, %0" : "=r"(proprio));
+    segmentoDs = uint16_t(in.ds | (-uint16_t(in.ds == 0) & proprio));
+    segmentoEs = uint16_t(in.es | (-uint16_t(in.es == 0) & proprio));
     switch (numero) {
     case 0x09: return Chiama<0x09>(in, out);  // firmware: fonts
     case 0x10: return Chiama<0x10>(in, out);  // BIOS cursor and console byte; firmware cursor and graphic row

@@ -16,30 +16,28 @@ enum class TipoNomeDos { File, Dispositivo, NonValido };
 
 namespace nome_dos {
 
-inline bool CarattereDiNome(unsigned char c) {
-    if (c <= ' ' || c == 0x7F) return false;
-    switch (c) {
-    case '"':
-    case '*':
-    case '+':
-    case ',':
-    case '/':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '?':
-    case '[':
-    case '\\':
-    case ']':
-    case '|': return false;
-    default: return true;
+// The bytes a name may hold, one bit each: a table rather than a chain of
+// tests, so that the emulated terminal translates one short block for a
+// name's character instead of a branch for each byte refused.
+struct Caratteri {
+    unsigned char bit[32];
+    constexpr Caratteri() : bit{} {
+        for (int c = '!'; c < 0x100; ++c)
+            if (c != 0x7F) bit[c >> 3] = static_cast<unsigned char>(bit[c >> 3] | 1 << (c & 7));
+        for (const char* p = "\"*+,/:;<=>?[\\]|"; *p; ++p) {
+            const int c = static_cast<unsigned char>(*p);
+            bit[c >> 3] = static_cast<unsigned char>(bit[c >> 3] & ~(1 << (c & 7)));
+        }
     }
-}
+};
+inline constexpr Caratteri caratteri{};
 
-// The first `n` characters of the name are one of DOS's devices.
+inline bool CarattereDiNome(unsigned char c) { return (caratteri.bit[c >> 3] >> (c & 7)) & 1; }
+
+// The first `n` characters of the name are one of DOS's devices. Their
+// names are 3, 4 or 6 characters long: any other name is a file's at once.
 inline bool Dispositivo(const char* nome, int n) {
+    if (n != 3 && n != 4 && n != 6) return false;
     static const char* const dispositivi[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
                                               "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
     for (const char* d : dispositivi) {
@@ -56,27 +54,23 @@ inline bool Dispositivo(const char* nome, int n) {
 }  // namespace nome_dos
 
 // The name's kind; `lunghezza` gets a file name's length. One copy of it in
-// a program: the terminal's has one segment for its code and data.
+// a program: the terminal's has one segment for its code and data. One pass
+// whose only branch is the loop's own, and the verdict from what it counted:
+// the emulated terminal translates each branch taken into a block of its own.
 __attribute__((noinline)) inline TipoNomeDos TipoNome(const char* nome, int& lunghezza) {
-    int base = 0, estensione = -1;
-    const char* p = nome;
-    for (; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '.') {
-            if (estensione >= 0 || base == 0) return TipoNomeDos::NonValido;
-            estensione = 0;
-            continue;
-        }
-        if (!nome_dos::CarattereDiNome(c)) return TipoNomeDos::NonValido;
-        if (estensione >= 0) {
-            if (++estensione > 3) return TipoNomeDos::NonValido;
-        } else if (++base > 8) {
-            return TipoNomeDos::NonValido;
-        }
+    unsigned n = 0, buoni = 1, punti = 0, punto = 0;
+    for (unsigned char c; (c = static_cast<unsigned char>(nome[n])) != 0; ++n) {
+        const unsigned e = c == '.';
+        buoni &= unsigned(nome_dos::CarattereDiNome(c)) | e;
+        punti += e;
+        punto += -e & n;  // where the dot is, when there is one
     }
-    if (base == 0 || estensione == 0) return TipoNomeDos::NonValido;
-    if (nome_dos::Dispositivo(nome, base)) return TipoNomeDos::Dispositivo;
-    lunghezza = int(p - nome);
+    // Where there is no dot, the whole name is the base.
+    const unsigned base = punto | (-unsigned(punti == 0) & n), estensione = n - base - 1;
+    const bool file = buoni & (punti <= 1) & (base - 1 < 8) & ((punti == 0) | (estensione - 1 < 3));
+    if (!file) return TipoNomeDos::NonValido;
+    if (nome_dos::Dispositivo(nome, int(base))) return TipoNomeDos::Dispositivo;
+    lunghezza = int(n);
     return TipoNomeDos::File;
 }
 

@@ -3,6 +3,8 @@
 // a file's, which a device's, and which no name DOS would take.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "HOST/NomeDos.h"
 
 namespace {
@@ -78,6 +80,24 @@ TEST(NomiDos, IlTipoDiOgniNome) {
         EXPECT_EQ(lunghezza, c.tipo == TipoNomeDos::File ? int(std::char_traits<char>::length(c.nome)) : -1)
             << '"' << c.nome << '"';
         EXPECT_EQ(NomeDos(c.nome), c.tipo == TipoNomeDos::File) << '"' << c.nome << '"';
+    }
+}
+
+// Every byte as a one-character name, and as the last character of a long
+// one and of an extension: a file exactly where DOS takes the byte.
+TEST(NomiDos, OgniByteDelNome) {
+    const char rifiutati[] = "\"*+,/:;<=>?[\\]|";
+    for (int b = 1; b < 0x100; ++b) {
+        const char c = static_cast<char>(b);
+        const bool preso = b > ' ' && b != 0x7F && b != '.' && !std::strchr(rifiutati, c);
+        const TipoNomeDos atteso = preso ? TipoNomeDos::File : TipoNomeDos::NonValido;
+        const char solo[] = {c, 0}, lungo[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', c, 0},
+                   estensione[] = {'A', '.', 'B', c, 0};
+        EXPECT_STREQ(Nome(TipoNome(solo)), Nome(atteso)) << "byte " << b;
+        EXPECT_STREQ(Nome(TipoNome(lungo)), Nome(atteso)) << "byte " << b;
+        if (b != '.') {
+            EXPECT_STREQ(Nome(TipoNome(estensione)), Nome(atteso)) << "byte " << b;
+        }
     }
 }
 
