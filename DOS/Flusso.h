@@ -91,7 +91,13 @@ inline int LeggiCarattere(FileDos* f) {
         const unsigned fine = unsigned(f->leggibili);
         if (p < fine) {
             unsigned c = f->buffer[p++];
-            if (c == '\r' && f->testo && p < fine) c = f->buffer[p++];
+            // The buffer is read again for the byte after a CR rather than
+            // kept: on the terminal a register kept for it would be stored
+            // and reloaded around every byte.
+            if (c == '\r' && f->testo && p < fine) {
+                asm volatile("" ::: "memory");
+                c = f->buffer[p++];
+            }
             if (c != '\r' && c != 0x1A) {
                 PoniPosizioneLettura(f, p);
                 return int(c);

@@ -1,12 +1,14 @@
 #include "Logo.h"
 
+#include <cstring>
+
 #include "../HOST/Console.h"
 #include "../HOST/FileDos.h"
 #include "../HOST/Registri.h"
 
 void CaricaImmagineSmall(const char* NomeDelFile, unsigned char Videata[RIGHE_LOGO][BYTE_RIGA_LOGO]) {
-    for (int riga = 0; riga < RIGHE_LOGO; ++riga)
-        for (int b = 0; b < BYTE_RIGA_LOGO; ++b) Videata[riga][b] = 0;
+    // Row by row, four bytes a store: on the terminal every store counts.
+    for (int riga = 0; riga < RIGHE_LOGO; ++riga) std::memset(Videata[riga], 0, BYTE_RIGA_LOGO);
 
     FileDos* LeggiFile = ApriFile(NomeDelFile, "rb");
     if (!LeggiFile) return;
