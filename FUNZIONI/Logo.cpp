@@ -26,13 +26,13 @@ void CaricaImmagineSmall(const char* NomeDelFile, unsigned char Videata[RIGHE_LO
 
 void VisualizzaImmagineSmall(unsigned char Videata[RIGHE_LOGO][BYTE_RIGA_LOGO]) {
     PosizionaCursore(1, 1);
+    // Graphic row: the firmware draws DS:BX as the next row of the picture.
+    // One block for all the calls, only DS:BX changing from row to row.
+    Registri r, out;
+    r.ah(0x4F);
     for (int riga = 0; riga < RIGHE_LOGO_MOSTRATE; ++riga) {
-        // Graphic row: the firmware draws DS:BX as the next row of the picture.
-        Registri r;
-        r.ah(0x4F);
         r.ds = Segmento(Videata[riga]);
         r.bx = Offset(Videata[riga]);
-        Registri out;
         Int86(0x10, r, out);
     }
 }
